@@ -1,0 +1,16 @@
+// Every command family of the engine.
+#include "commands/families.h"
+
+namespace tw {
+
+void RegisterAllHandlers(HandlerRegistry& r) {
+  RegisterCoreHandlers(r);
+  RegisterFileHandlers(r);
+  RegisterIniRegistryHandlers(r);
+  RegisterStringDateHandlers(r);
+  RegisterProcessHandlers(r);
+  RegisterRegexEncodingHandlers(r);
+  RegisterEnvironmentHandlers(r);
+}
+
+}  // namespace tw

@@ -1,0 +1,271 @@
+// The command table, in enumeration order.
+#include "interp/command_table.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_map>
+
+namespace tw {
+
+namespace {
+const CommandDef kTable[] = {
+    {"PRE", "DoPress", 1},  // 0
+    {"REL", "DoRelease", 1},  // 1
+    {"SET", "vrSetFocus", 1},  // 2
+    {"SEN", "vrSendKeys", 1},  // 3
+    {"RUN", "vrRunProgram", 1},  // 4
+    {"WAI", "vrDoWait", 1},  // 5
+    {"CHA", "vrChangeDir", 1},  // 6
+    {"WWO", "WaitForWindow", 1},  // 7
+    {"WWC", "WaitForCloseWindow", 1},  // 8
+    {"WWX", "vrWaitWindowChange", 0},  // 9
+    {"MVW", "vrMoveWindow", 3},  // 10
+    {"RSW", "vrResizeWindow", 3},  // 11
+    {"MOU", "vrMouseMoveAbs", 2},  // 12
+    {"MMR", "vrMouseMoveRel", 2},  // 13
+    {"CAP", "vrCapsOn", 0},  // 14
+    {"COF", "vrCapsOff", 0},  // 15
+    {"LDB", "vrLDblClick", 0},  // 16
+    {"RDB", "vrRDblClick", 0},  // 17
+    {"MDB", "vrMDblClick", 0},  // 18
+    {"LCL", "vrLClick", 0},  // 19
+    {"RCL", "vrRClick", 0},  // 20
+    {"MCL", "vrMClick", 0},  // 21
+    {"LUP", "vrLUp", 0},  // 22
+    {"LDO", "vrLDown", 0},  // 23
+    {"RUP", "vrRup", 0},  // 24
+    {"RDO", "vrRDown", 0},  // 25
+    {"MUP", "vrMup", 0},  // 26
+    {"MDO", "vrMDown", 0},  // 27
+    {"EDI", "WriteIniFile", 4},  // 28
+    {"EXE", "vrExecuteFile", 1},  // 29
+    {"MAC", "vrRunMacro", 1},  // 30
+    {"WKD", "WaitKeyDown", 1},  // 31
+    {"WCC", "vrWaitCursorChange", 1},  // 32
+    {"WPC", "vrWaitColorChange", 4},  // 33
+    {"WRC", "vrWaitRectChange", 5},  // 34
+    {"WRD", "vrWaitReady", 1},  // 35
+    {"GRC", "vrGetRectCheckSum", 5},  // 36
+    {"COP", "vrCopyFile", 2},  // 37
+    {"MOV", "vrMoveFile", 2},  // 38
+    {"REN", "vrRenameFile", 2},  // 39
+    {"APP", "vrAppendFile", 3},  // 40
+    {"DEL", "vrDeleteFiles", 1},  // 41
+    {"MSG", "vrMessage", 1},  // 42
+    {"MDL", "vrMessageModal", 1},  // 43
+    {"GTP", "vrGetCaretPos", 3},  // 44
+    {"GPW", "vrGetProcId", 3},  // 45
+    {"SON", "vrScrollOn", 0},  // 46
+    {"SOF", "vrScrollOff", 0},  // 47
+    {"NON", "vrNumLockOn", 0},  // 48
+    {"NOF", "vrNumLockOff", 0},  // 49
+    {"LET", "vrLet", 1},  // 50
+    {"CON", "ConCat", 2},  // 51
+    {"INP", "vrInput", 1},  // 52
+    {"CRE", "vrCreateDir", 1},  // 53
+    {"ADD", "vrAdd", 2},  // 54
+    {"SUB", "vrSub", 2},  // 55
+    {"REA", "ReadIniFile", 4},  // 56
+    {"GDT", "vrGetDate", 1},  // 57
+    {"GTM", "vrGetTime", 1},  // 58
+    {"GCB", "vrGetClipboard", 1},  // 59
+    {"GWP", "GetWindowCoord", 3},  // 60
+    {"GWS", "vrGetWindowSize", 3},  // 61
+    {"GAW", "vrGetActiveWindowMain", 3},  // 62
+    {"GAC", "vrGetActiveChildWindow", 3},  // 63
+    {"GFL", "vrGetFileList", 2},  // 64
+    {"SEP", "vrSeperateFields", 3},  // 65
+    {"ARC", "vrArrayCount", 2},  // 66
+    {"ARS", "vrArraySort", 1},  // 67
+    {"ARR", "vrArrayDim", 1},  // 68
+    {"PUT", "vrPutClipboard", 1},  // 69
+    {"WCB", "vrWaitClipboard", 0},  // 70
+    {"MID", "vrSubString", 4},  // 71
+    {"POS", "vrPosition", 4},  // 72
+    {"FIN", "NewFWWT", 3},  // 73
+    {"GWL", "vrGetWindowList", 1},  // 74
+    {"GTA", "vrGetTextAtMain", 4},  // 75
+    {"GPT", "vrGetTextPos", 5},  // 76
+    {"GTI", "vrGetTextInRect", 5},  // 77
+    {"GWE", "vrGWTEx", 2},  // 78
+    {"WST", "vrWaitScreenText", 1},  // 79
+    {"GWT", "GWT", 2},  // 80
+    {"GFO", "GetFocusedObject", 1},  // 81
+    {"GHL", "GetHandleListIndex", 0},  // 82
+    {"YEA", "vrYear", 1},  // 83
+    {"DAY", "vrDay", 1},  // 84
+    {"DOW", "vrDOW", 1},  // 85
+    {"MON", "vrMon", 1},  // 86
+    {"HOU", "vrHour", 1},  // 87
+    {"MIN", "vrMin", 1},  // 88
+    {"SEC", "vrSec", 1},  // 89
+    {"CLO", "vrCloseWindow", 1},  // 90
+    {"FGF", "FTPGetFile", 8},  // 91
+    {"FPF", "FTPPutFile", 8},  // 92
+    {"FGD", "FTPGetDirList", 8},  // 93
+    {"FDF", "FTPDelFile", 5},  // 94
+    {"FRD", "FTPRemoveDir", 5},  // 95
+    {"FMD", "FTPMakeDir", 5},  // 96
+    {"FRF", "FTPRenameFile", 6},  // 97
+    {"PLA", "vrPlayWav", 1},  // 98
+    {"COU", "CountFiles", 3},  // 99
+    {"FSZ", "GetFileSize", 2},  // 100
+    {"FDT", "GetFileDate", 2},  // 101
+    {"FTM", "GetFileTime", 2},  // 102
+    {"LEN", "StrLength", 2},  // 103
+    {"ASK", "vrDialog", 1},  // 104
+    {"GCP", "vrGetCursorPos", 2},  // 105
+    {"PUS", "vrPushButton", 2},  // 106
+    {"MVR", "vrMouseOver", 2},  // 107
+    {"CBX", "vrGetCheckBoxVal", 3},  // 108
+    {"SBX", "vrSetCheckBoxVal", 3},  // 109
+    {"RLN", "vrReadLn", 3},  // 110
+    {"RFL", "vrReadFile", 2},  // 111
+    {"CSV", "vrCSVFileToArray", 2},  // 112
+    {"LIB", "vrLoadLibA", 3},  // 113
+    {"LIW", "vrLoadLibW", 3},  // 114
+    {"LLD", "vrLoadLibLoader", 2},  // 115
+    {"LFR", "vrLoadLibFree", 1},  // 116
+    {"CRY", "vrCrypt", 3},  // 117
+    {"CRX", "vrCryptEx", 3},  // 118
+    {"GTN", "vrGetTreeNode", 8},  // 119
+    {"GLI", "vrGetListIndex", 9},  // 120
+    {"WLN", "vrWriteLn", 3},  // 121
+    {"DRQ", "vrDDERequest", 5},  // 122
+    {"DPK", "vrDDEPoke", 4},  // 123
+    {"GEV", "vrGetEnvVar", 2},  // 124
+    {"SEV", "vrPutEnvVar", 2},  // 125
+    {"RAN", "vrRand", 2},  // 126
+    {"TIM", "vrTimeStamp", 2},  // 127
+    {"DAT", "vrDateStamp", 2},  // 128
+    {"GPC", "vrGetPixelColor", 3},  // 129
+    {"ASC", "vrAnsi", 1},  // 130
+    {"WIN", "vrWindowAction", 2},  // 131
+    {"RRK", "vrRegReadKey", 4},  // 132
+    {"RWK", "vrRegWriteKey", 4},  // 133
+    {"RDK", "vrRegDelKey", 2},  // 134
+    {"RDV", "vrRegDelVal", 3},  // 135
+    {"RGX", "vrRegEx", 6},  // 136
+    {"SMT", "vrSendMail", 7},  // 137
+    {"RET", "vrGetMail", 4},  // 138
+    {"SDW", "ShutDownWindows", 1},  // 139
+    {"HTT", "vrGetWebPage", 5},  // 140
+    {"ICO", "vrChangeIcon", 1},  // 141
+    {"PRO", "vrProcessExists", 2},  // 142
+    {"WPE", "vrWaitProcExists", 1},  // 143
+    {"WPT", "vrWaitProcTerminated", 1},  // 144
+    {"ASS", "vrAssigned", 1},  // 145
+    {"SHO", "vrShowDialog", 1},  // 146
+    {"RPL", "vrReplaceString", 4},  // 147
+    {"STR", "vrReplaceString", 4},  // 148
+    {"MNU", "vrSelectMenu", 3},  // 149
+    {"SEL", "vrSelectMenu", 3},  // 150
+    {"TBR", "vrToolbar", 3},  // 151
+    {"TOO", "vrToolbar", 3},  // 152
+    {"GCT", "vrGetControlText", 4},  // 153
+    {"SCT", "vrSetControlText", 4},  // 154
+    {"SCP", "vrScreenCapture", 5},  // 155
+    {"BLO", "vrBlockInput", 1},  // 156
+    {"CDG", "CloseDialog", 1},  // 157
+    {"GWH", "vrGetWindowHandle", 2},  // 158
+    {"CPB", "vrCompareBitmaps", 3},  // 159
+    {"FIP", "vrFindImgPos", 7},  // 160
+    {"WSI", "vrWaitScreenImage", 1},  // 161
+    {"GSR", "vrGetScreenRes", 2},  // 162
+    {"TNC", "vrTelnetConnect", 3},  // 163
+    {"TNQ", "vrTelnetClose", 1},  // 164
+    {"TNS", "vrTelnetSend", 2},  // 165
+    {"TNW", "vrTelnetWaitFor", 4},  // 166
+    {"BAS", "vrBase64", 3},  // 167
+    {"SDF", "SetDialogObjectFont", 6},  // 168
+    {"SDC", "SetDialogObjectColor", 3},  // 169
+    {"SDV", "SetDialogObjectVisible", 3},  // 170
+    {"DSF", "SetDialogObjectFocus", 2},  // 171
+    {"GDP", "GetDialogObjectProperty", 4},  // 172
+    {"SDP", "SetDialogObjectProperty", 4},  // 173
+    {"RGB", "vrRGB", 4},  // 174
+    {"DBC", "vrDBConnect", 2},  // 175
+    {"DBX", "vrDBClose", 1},  // 176
+    {"DBQ", "vrDBQuery", 5},  // 177
+    {"DBE", "vrDBExec", 3},  // 178
+    {"XLC", "vrXlCreate", 3},  // 179
+    {"XLO", "vrXLOpen", 3},  // 180
+    {"XGC", "vrXLGetCell", 5},  // 181
+    {"XSC", "vrXLSetCell", 6},  // 182
+    {"XLS", "vrXLSave", 2},  // 183
+    {"XLQ", "vrXLQuit", 1},  // 184
+    {"XAS", "vrXLAddSheet", 2},  // 185
+    {"XDS", "vrXLDelSheet", 2},  // 186
+    {"XDR", "vrXLDelRow", 3},  // 187
+    {"XDC", "vrXLDelCol", 3},  // 188
+    {"XLR", "vrXLRun", 2},  // 189
+    {"XSD", "vrXLGetSheetDims", 4},  // 190
+    {"ATI", "AddTrayIcon", 3},  // 191
+    {"DTI", "DelTrayIcon", 1},  // 192
+    {"GDA", "GetDialogResults", 2},  // 193
+    {"SOW", "ConsoleWrite", 1},  // 194
+    {"SOL", "ConsoleWriteLn", 1},  // 195
+    {"EFN", "vrExtractFileName", 2},  // 196
+    {"EFP", "vrExtractFilePath", 2},  // 197
+    {"EFE", "vrExtractFileExt", 2},  // 198
+    {"ISC", "IsConnectedToInternet", 1},  // 199
+    {"UPP", "vrUpperCase", 2},  // 200
+    {"LOW", "vrLowerCase", 2},  // 201
+    {"TRI", "vrTrim", 2},  // 202
+    {"LTR", "vrLTrim", 2},  // 203
+    {"RTR", "vrRTrim", 2},  // 204
+    {"GWN", "vrGetWindowNames", 3},  // 205
+    {"KIL", "vrKillProcess", 1},  // 206
+    {"XRF", "vrXLSetRangeFormat", 1},  // 207
+    {"WDR", "vrDisableFileSystemRedirection", 0},  // 208
+    {"WER", "vrEnableFileSystemRedirection", 0},  // 209
+    {"DVR", "vrDeleteVariable", 1},  // 210
+    {"DAR", "vrDeleteArray", 1},  // 211
+    {"DTA", "vrDateAdd", 4},  // 212
+    {"DTD", "vrDateDiff", 4},  // 213
+    {"DTP", "vrDatePart", 3},  // 214
+    {"TMA", "vrTimeAdd", 4},  // 215
+    {"TMD", "vrTimeDiff", 4},  // 216
+    {"TMP", "vrTimePart", 3},  // 217
+    {"DTL", "vrDateLocal", 4},  // 218
+    {"TML", "vrTimeLocal", 4},  // 219
+    {"GOF", "vrGetOldestFile", 2},  // 220
+    {"GNF", "vrGetNewestFile", 2},  // 221
+    {"FOB", "vrFindObject", 10},  // 222
+    {"SOT", "vrSetObjectText", 2},  // 223
+    {"OST", "vrSendTextToObject", 2},  // 224
+    {"OSK", "vrSendKeysToObject", 2},  // 225
+    {"TMR", "vrTimer", 1},  // 226
+    {"GWC", "vrGetWindowChildList", 2},  // 227
+    {"COL", "vrColorToRGB", 4},  // 228
+    {"REK", "vrRegEnumKeys", 3},  // 229
+    {"REV", "vrRegEnumVals", 3},  // 230
+    {"GWA", "vrGetWindowParent", 3},  // 231
+    {"XFA", "vrXLSFileToArray", 3},  // 232
+    {"FI2", "vrFindImgPos2", 6},  // 233
+    {"MOD", "ModTrayIcon", 4},  // 234
+    {"POP", "vrPopupMenu", 4},  // 235
+    {"HTE", "vrHTMLEncode", 2},  // 236
+    {"HTD", "vrHTMLDecode", 2},  // 237
+    {"IEG", "vrIEGetTagArray", 4},  // 238
+    {"IET", "vrIETagEvent", 5},  // 239
+    {"IGA", "vrIEGetTagsByAttrib", 5},  // 240
+    {"ITE", "vrIETagEventByAttrib", 5},  // 241
+    {"IEW", "vrIEWait", 1},  // 242
+};
+}  // namespace
+
+std::span<const CommandDef> CommandTable() { return kTable; }
+
+const CommandDef* FindCommand(std::string_view code) {
+  static const std::unordered_map<std::string, const CommandDef*> index = [] {
+    std::unordered_map<std::string, const CommandDef*> m;
+    for (const CommandDef& d : kTable) m.emplace(d.code, &d);
+    return m;
+  }();
+  auto it = index.find(std::string(code));
+  return it == index.end() ? nullptr : it->second;
+}
+
+}  // namespace tw

@@ -1,0 +1,101 @@
+// The engine's process-wide state: stop and pause, the pump, waits, settings.
+#include "interp/engine.h"
+
+#include <csignal>
+#include <ctime>
+#include <thread>
+#include <unistd.h>
+
+#include "interp/expression/expression.h"
+#include "interp/interpreter.h"
+#include "interp/text.h"
+
+namespace tw {
+
+namespace {
+volatile std::sig_atomic_t g_interrupts = 0;
+
+void OnInterrupt(int) {
+  if (g_interrupts > 0) _exit(130);
+  g_interrupts = 1;
+}
+}  // namespace
+
+void Engine::RequestStopFromSignal() { g_interrupts = 1; }
+
+void InstallInterruptHandler() {
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
+  static platform::ConsoleUi consoleUi;
+  static platform::NoDesktop noDesktop;
+  if (!m_options.ui) m_options.ui = &consoleUi;
+  if (!m_options.desktop) m_options.desktop = &noDesktop;
+  m_randSeed = static_cast<int32_t>(std::time(nullptr) ^ (getpid() << 16));
+  expr::SetMessageSink([this](const std::string& text) { ui().PlainMessage(text); });
+}
+
+Engine::~Engine() { expr::SetMessageSink(nullptr); }
+
+void Engine::Stop() { m_stopRequested = true; }
+
+void Engine::ProcessMessages() {
+  if (g_interrupts == 1) {
+    g_interrupts = 2;  // a second Ctrl+C now ends the process
+    Stop();
+  }
+  desktop().Pump();
+  if (eventTick) eventTick(*this);
+}
+
+void Engine::VRWait(int64_t ms) {
+  if (ms < 0) return;
+  auto start = std::chrono::steady_clock::now();
+  while (!m_stopRequested) {
+    if (m_run && m_run->store->run.Terminated) return;
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed >= ms) return;
+    ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+std::string Engine::Setting(std::string_view name) {
+  std::string ref = "%";
+  ref += name;
+  ref += '%';
+  return GetVariable(ref);
+}
+
+bool Engine::IsSet(std::string_view name) {
+  std::string ref = "%";
+  ref += name;
+  ref += '%';
+  return GetVariable(ref) != ref;
+}
+
+int32_t Engine::LineNumber() const {
+  if (!m_run) return 0;
+  const Scope& s0 = m_run->store->scope(0);
+  return s0.empty() ? 0 : s0.at(kLineNum).LineNum;
+}
+
+std::vector<std::string> Engine::ScriptArgs() const {
+  std::vector<std::string> r;
+  const auto& a = m_options.args;
+  if (a.size() <= m_options.firstScriptArg + 1) return r;
+  for (size_t i = m_options.firstScriptArg; i < a.size(); ++i) r.push_back(a[i]);
+  return r;
+}
+
+std::string Engine::EngineDir() const {
+  const std::string& p = m_options.exePath;
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+}  // namespace tw

@@ -1,0 +1,171 @@
+// The engine: process-wide state, the runs, and the contract every command handler uses
+// (GetVariable, PutVariable, PerformError, VRWait, the platform interfaces).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "interp/variable_store.h"
+#include "platform/desktop.h"
+#include "platform/ui.h"
+
+namespace tw {
+
+enum class RunKind { Embedded, File, Code };
+
+// A subroutine call frame.
+struct SubFrame {
+  std::string SubName;
+  int32_t LineNum = 0;  // line pointer to return to
+  std::string skiplabel;
+};
+
+// One event registration (OnEvent).
+struct EventReg {
+  std::string evType, evInfo, evExtra, evSub;
+};
+
+// One run of a script: its lines, line pointer and subroutine stack. Code runs use the store
+// (and event list) of the run that owns them.
+struct Run {
+  RunKind kind = RunKind::File;
+  std::string scriptName;
+  std::vector<std::string> lines;
+  long ptr = 0;  // index of the next line to run
+  std::vector<SubFrame> subs;
+  std::string startSub;  // code runs: the subroutine they started at
+  std::string lg = "0";
+  std::string pg = "0";
+  std::string logFile;
+  VariableStore* store = nullptr;
+  std::vector<EventReg>* events = nullptr;
+  // First lines of labels and subroutine headers by name, built on first use and dropped
+  // whenever the line list changes; it answers exactly as a scan from the first line does.
+  struct LineIndex {
+    bool valid = false;
+    std::unordered_map<std::string, long> labels, labelsTrimmed, subs, subsTrimmed;
+  } index;
+  // Recognised command codes by line, filled as lines run; cleared with the index.
+  std::vector<std::string> codes;
+  void LinesChanged() {
+    index = LineIndex{};
+    codes.clear();
+  }
+  std::vector<EventReg> ownEvents;  // top-level runs own their list
+};
+
+struct EngineOptions {
+  std::vector<std::string> args;  // the process arguments, argv[0] first
+  size_t firstScriptArg = 1;      // first argument scripts see: 0 in an embedded run, else 1
+  std::string commandLine;        // the full command line as one text
+  std::string embeddedCommandLine;  // the container's fixed parameter text
+  std::string exePath;            // the running executable
+  std::FILE* out = stdout;        // standard output of SOWrite/SOWriteLn
+  platform::Ui* ui = nullptr;
+  platform::Desktop* desktop = nullptr;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions options);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // ---- runs ----
+  struct RunResult {
+    std::string result;
+    uint32_t linesExecuted = 0;
+    int32_t numErrors = 0;
+  };
+  // A top-level run with a fresh store: a file run of `scriptName`, or an embedded run of the
+  // given lines. `params` is the run's parameter text.
+  RunResult RunScript3(const std::string& scriptName, RunKind kind, const std::string& lg,
+                       const std::string& logFile, const std::string& params,
+                       const std::vector<std::string>* embeddedLines = nullptr,
+                       const std::string& pg = "0");
+  // A code run: `code` inside the store of the current run, starting at subroutine `startSub`.
+  std::string RunCode(const std::string& code, const std::string& startSub);
+
+  // ---- the handler contract ----
+  // Resolves a text: whole names, '%name%' references, program arguments, braced expressions.
+  std::string GetVariable(std::string_view text, bool keepResolving = true);
+  std::string GetVariable2(std::string_view text, bool keepResolving, bool& found);
+  // Assigns or creates a variable under the LOCALVARS scope rules.
+  void PutVariable(std::string_view name, std::string_view value, bool isArr = false,
+                   std::string_view arrSuf = "", std::string_view arrName = "");
+  // Reports a script error: counts it, sets LAST_ERROR, logs it, shows the box unless the
+  // script handles errors itself, and raises the flag for the ONERROR subroutine.
+  void PerformError(const std::string& text);
+  // The value of '%NAME%' (the text itself when no such variable exists).
+  std::string Setting(std::string_view name);
+  // A flag is on only when its value is exactly "1".
+  bool FlagOn(std::string_view name) { return Setting(name) == "1"; }
+  // A setting is "set" when it resolves to something other than its own '%NAME%'.
+  bool IsSet(std::string_view name);
+  // Interruptible wait: lets messages run, ends early on stop or on the exit command.
+  void VRWait(int64_t ms);
+  // One turn of the engine's pump: desktop events, the SIGINT stop request, the event tick.
+  void ProcessMessages();
+  bool StopRequested() const { return m_stopRequested; }
+  // Requests the stop of every run (stop key, Abort in an error box, Ctrl+C).
+  void Stop();
+  // Appends one line to the current run's log (when a log file is set).
+  void LogStep(const std::string& text);
+  // Runs the Let command on 'name=value' text.
+  void Let(const std::string& params);
+
+  platform::Ui& ui() { return *m_options.ui; }
+  platform::Desktop& desktop() { return *m_options.desktop; }
+  std::FILE* out() { return m_options.out; }
+  const EngineOptions& options() const { return m_options; }
+  VariableStore& vars() { return *m_run->store; }
+  RunState& run0() { return m_run->store->run; }
+  Run& run() { return *m_run; }
+  bool HasRun() const { return m_run != nullptr; }
+  // The running line's number (the _LINE_NUM entry).
+  int32_t LineNumber() const;
+  // Process arguments visible to scripts as /name=value (from the first script argument on).
+  std::vector<std::string> ScriptArgs() const;
+  // The engine's folder (where packaged scripts and "imports" live).
+  std::string EngineDir() const;
+
+  int exit_code() const { return m_exitCode; }
+  void set_exit_code(int c) { m_exitCode = c; }
+  // The random generator's seed (RND_SEED, vrRand).
+  int32_t& RandSeed() { return m_randSeed; }
+  bool paused() const { return m_paused; }
+  void set_paused(bool p) { m_paused = p; }
+  std::string app_title;
+
+  // Plug-in points filled by later subsystems.
+  // The reader of DIALOG blocks: consumes the block, leaving the run's pointer after it.
+  std::function<void(Engine&, const std::string& params)> dialogBlockReader;
+  // Called by the pump when the event watcher asks for a tick.
+  std::function<void(Engine&)> eventTick;
+  // Called when a top-level run ends, to release what the run's subsystems hold.
+  std::vector<std::function<void(Engine&)>> runEndHooks;
+
+  // Requests the stop from a signal handler (async-signal-safe).
+  static void RequestStopFromSignal();
+
+ private:
+  friend class Interpreter;
+  EngineOptions m_options;
+  Run* m_run = nullptr;
+  bool m_stopRequested = false;
+  bool m_paused = false;
+  int m_exitCode = 0;
+  int32_t m_randSeed = 0;
+};
+
+// Installs the SIGINT handler: the first Ctrl+C requests the stop, a second ends the process.
+void InstallInterruptHandler();
+
+}  // namespace tw

@@ -1,0 +1,34 @@
+// Command handlers, registered by name.
+#include "interp/handler_registry.h"
+
+#include <unordered_map>
+
+#include "interp/text.h"
+
+namespace tw {
+
+namespace {
+std::unordered_map<std::string, HandlerFn>& Map() {
+  static std::unordered_map<std::string, HandlerFn> map;
+  return map;
+}
+}  // namespace
+
+void HandlerRegistry::Add(const char* name, HandlerFn fn) { Map()[UpperAscii(name)] = fn; }
+
+HandlerFn HandlerRegistry::Find(std::string_view name) const {
+  auto& m = Map();
+  auto it = m.find(UpperAscii(name));
+  return it == m.end() ? nullptr : it->second;
+}
+
+const HandlerRegistry& Handlers() {
+  static HandlerRegistry registry = [] {
+    HandlerRegistry r;
+    RegisterAllHandlers(r);
+    return r;
+  }();
+  return registry;
+}
+
+}  // namespace tw

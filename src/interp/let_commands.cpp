@@ -1,0 +1,275 @@
+// Let and the small computing commands: ConCat, Add, Sub, MidStr, Position, Length.
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "interp/engine.h"
+#include "interp/handler_registry.h"
+#include "interp/interpreter.h"
+#include "interp/locale_dates.h"
+#include "interp/number_format.h"
+#include "interp/param_split.h"
+#include "interp/text.h"
+
+namespace tw {
+
+namespace {
+
+// Restores IGNORESPACES after the braced path of Let.
+class IgnoreSpacesOff {
+ public:
+  explicit IgnoreSpacesOff(VariableStore& vs) : m_vs(vs) {
+    const std::string* v = vs.Fixed(kIgnoreSpaces);
+    m_was = v && *v == "1";
+    if (m_was) vs.SetFixed(kIgnoreSpaces, "0");
+  }
+  ~IgnoreSpacesOff() {
+    if (m_was) m_vs.SetFixed(kIgnoreSpaces, "1");
+  }
+
+ private:
+  VariableStore& m_vs;
+  bool m_was;
+};
+
+bool Compute(double l, double r, char op, double& out) {
+  switch (op) {
+    case '+': out = l + r; break;
+    case '-': out = l - r; break;
+    case '*': out = l * r; break;
+    case '/': out = l / r; break;
+    default: return false;
+  }
+  return std::isfinite(out);
+}
+
+void ApplySideEffects(Engine& e, const std::string& rawName, const std::string& valueText) {
+  if (rawName != "RND_SEED" && rawName != "APP_TITLE" && rawName != "DECIMAL_SEPARATOR" &&
+      rawName != "THOUSAND_SEPARATOR")
+    return;
+  std::string v = e.GetVariable(valueText);
+  if (rawName == "RND_SEED") {
+    e.RandSeed() = static_cast<int32_t>(MyStrToInt(v));
+  } else if (rawName == "APP_TITLE") {
+    e.app_title = v;
+  } else if (rawName == "DECIMAL_SEPARATOR") {
+    if (!v.empty()) NumberFormat::set_decimal(v[0]);
+  } else if (!v.empty()) {
+    NumberFormat::set_thousand(v[0]);
+  }
+}
+
+// Days since 30 December 1899 for a local calendar date, and back.
+long DayNumber(const std::tm& t) {
+  std::tm c = t;
+  c.tm_hour = 12;
+  c.tm_isdst = -1;
+  time_t secs = timegm(&c);
+  return static_cast<long>(std::floor((static_cast<double>(secs) / 86400.0))) + 25569;
+}
+
+std::tm FromDayNumber(long day) {
+  time_t secs = static_cast<time_t>(day - 25569) * 86400 + 12 * 3600;
+  std::tm t{};
+  gmtime_r(&secs, &t);
+  return t;
+}
+
+// Add and Sub.
+void AddOrSub(Engine& e, const std::string& params, bool add) {
+  auto f = SplitPositional(params, 2);
+  const std::string& name = f[0];
+  std::string current = e.GetVariable(name.find('%') != std::string::npos ? name : "%" + name + "%");
+  std::string amountText = f.size() > 1 ? e.GetVariable(f[1]) : std::string();
+  double amount = 0;
+  if (IsNumericText(amountText)) TryTextToFloat(amountText, '.', amount);
+  std::string result;
+  if (IsNumericText(current)) {
+    double cur = 0;
+    TryTextToFloat(current, '.', cur);
+    double r = add ? cur + amount : cur - amount;
+    char buf[64];
+    if (r != std::floor(r)) std::snprintf(buf, sizeof buf, "%.2f", r);
+    else std::snprintf(buf, sizeof buf, "%.0f", r);
+    result = buf;
+  } else {
+    std::tm date{};
+    long day = 0;
+    if (ParseShortDate(current, date)) {
+      day = DayNumber(date);
+    } else {
+      e.ui().PlainMessage(std::string("Invalid Numeric or Date Format In \"") + (add ? "Add>" : "Sub>") + params + "\"");
+    }
+    long delta = static_cast<long>(amount);
+    std::tm r = FromDayNumber(add ? day + delta : day - delta);
+    result = ShortDateText(r);
+  }
+  e.PutVariable(name, result);
+}
+
+bool ToInt32(const std::string& s, int32_t& out) {
+  int64_t v;
+  if (!TryTextToInt64(TrimBlanks(s), v) || v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+void Engine::Let(const std::string& params) {
+  size_t eq = params.find('=');
+  if (eq == std::string::npos) {
+    PerformError("Error with Let>" + params + ", = missing.");
+    return;
+  }
+  VariableStore& vs = vars();
+  std::string rawName = params.substr(0, eq);
+  std::string name = rawName;
+  std::string value = params.substr(eq + 1);
+  if (vs.FixedOr(kIgnoreSpaces, "0") == "1") {
+    name = std::string(TrimBlanks(name));
+    value = std::string(TrimBlanks(value));
+  }
+  if (value.size() >= 2 && value.front() == '{' && value.back() == '}' && ComplexExpressionsEnabled(*this)) {
+    std::string text;
+    bool ok;
+    {
+      IgnoreSpacesOff guard(vs);
+      std::string inner = value.substr(1, value.size() - 2);
+      std::string prepared = PrepareExpression(*this, inner);
+      ok = EvaluateExpressionText(*this, prepared, text, true);
+    }
+    if (ok) PutVariable(name, text);
+    return;
+  }
+  if (name.find('%') != std::string::npos) name = GetVariable(name, false);
+
+  std::string valueText = params.substr(eq + 1);
+  std::string assigned;
+  size_t opPos = std::string::npos;
+  char op = 0;
+  for (char c : {'+', '*', '/', '-'}) {
+    size_t p = params.find(c);
+    if (p != std::string::npos) {
+      opPos = p;
+      op = c;
+      break;
+    }
+  }
+  if (op && opPos > eq) {
+    std::string left = GetVariable(params.substr(eq + 1, opPos - eq - 1));
+    std::string right = GetVariable(params.substr(opPos + 1));
+    double l = 0, r = 0, res = 0;
+    bool computed = false;
+    if (IsNumericText(left) && IsNumericText(right)) {
+      TryTextToFloat(left, '.', l);
+      TryTextToFloat(right, '.', r);
+      if (op == '/' && r == 0) {
+        PerformError("Division by zero");
+        return;
+      }
+      computed = Compute(l, r, op, res);
+    } else if (TryTextToFloat(left, NumberFormat::decimal(), l) && TryTextToFloat(right, NumberFormat::decimal(), r)) {
+      computed = Compute(l, r, op, res);  // a failed computation falls back to the plain text
+    }
+    assigned = computed ? FormatGeneral(res) : GetVariable(valueText);
+  } else if (op && opPos < eq) {
+    // The operator lies in the name: only the first kind found counts, so this is plain.
+    assigned = GetVariable(valueText);
+  } else {
+    assigned = GetVariable(valueText);
+  }
+  PutVariable(name, assigned);
+  ApplySideEffects(*this, rawName, valueText);
+}
+
+namespace {
+
+// Let>name=value
+void vrLet(Engine& e, const std::string& params) { e.Let(params); }
+
+// ConCat>name,text
+void ConCat(Engine& e, const std::string& params) {
+  auto f = SplitPositional(params, 2);
+  std::string name = f[0];
+  bool pct = name.find('%') != std::string::npos;
+  std::string value = e.GetVariable(pct ? name : "%" + name + "%");
+  std::string addition = f.size() > 1 ? e.GetVariable(f[1]) : std::string();
+  if (pct) name = name.size() >= 2 ? name.substr(1, name.size() - 2) : std::string();
+  e.PutVariable(name, value + addition);
+}
+
+// Add>name,amount
+void vrAdd(Engine& e, const std::string& params) { AddOrSub(e, params, true); }
+// Sub>name,amount
+void vrSub(Engine& e, const std::string& params) { AddOrSub(e, params, false); }
+
+// MidStr>text,start,length,result
+void vrSubString(Engine& e, const std::string& params) {
+  auto f = SplitPositional(params, 4);
+  std::string text = e.GetVariable(f[0]);
+  int32_t start = 0, length = 0;
+  bool valid = f.size() > 2 && ToInt32(e.GetVariable(f[1]), start) && ToInt32(e.GetVariable(f[2]), length) && !text.empty();
+  std::string result = f.size() > 3 ? f[3] : std::string();
+  if (valid && !result.empty()) {
+    if (start < 1) start = 1;
+    std::string sub = length <= 0 ? std::string() : CodePointSubstr(text, static_cast<size_t>(start - 1), static_cast<size_t>(length));
+    e.PutVariable(result, sub);
+  } else if (valid != !result.empty()) {
+    e.PerformError("Error in SubString Command.");
+  }
+}
+
+// Position>substring,text,start,result[,relative]
+void vrPosition(Engine& e, const std::string& params) {
+  auto f = SplitPositional(params, 5);
+  std::string sub = e.GetVariable(f[0]);
+  std::string text = f.size() > 1 ? e.GetVariable(f[1]) : std::string();
+  std::string startText = f.size() > 2 ? e.GetVariable(f[2]) : std::string();
+  std::string result = f.size() > 3 ? f[3] : std::string();
+  std::string relative = f.size() > 4 ? e.GetVariable(f[4]) : std::string("TRUE");
+  size_t len = CodePointCount(text);
+  uint32_t start = MyStrToInt(startText);
+  if (text.empty() || start > len) {
+    e.PutVariable(result, "0");
+    return;
+  }
+  int64_t st;
+  bool valid = TryTextToInt64(TrimBlanks(startText), st) && !sub.empty() && !text.empty();
+  if (valid == result.empty()) {
+    e.PerformError("Error in Position Command.");
+    return;
+  }
+  if (!valid) return;
+  size_t from = start < 1 ? 1 : start;
+  size_t found = CodePointPos(sub, text, from);
+  size_t value;
+  if (UpperAscii(relative) != "FALSE") value = found == 0 ? 0 : found - from + 1;
+  else value = found;
+  e.PutVariable(result, std::to_string(value));
+}
+
+// Length>text,result
+void StrLength(Engine& e, const std::string& params) {
+  auto f = SplitPositional(params, 2);
+  std::string text = e.GetVariable(f[0]);
+  if (f.size() < 2) return;
+  e.PutVariable(f[1], std::to_string(CodePointCount(text)));
+}
+
+}  // namespace
+
+void RegisterLetHandlers(HandlerRegistry& r) {
+  static const HandlerDef defs[] = {
+      {"vrLet", vrLet},
+      {"ConCat", ConCat},
+      {"vrAdd", vrAdd},
+      {"vrSub", vrSub},
+      {"vrSubString", vrSubString},
+      {"vrPosition", vrPosition},
+      {"StrLength", StrLength},
+  };
+  r.Add(defs);
+}
+
+}  // namespace tw

@@ -1,0 +1,325 @@
+// Variable resolution and assignment: whole names, '%name%' references, program arguments,
+// braced complex expressions, and the LOCALVARS scope rules.
+#include "interp/engine.h"
+#include "interp/expression/expression.h"
+#include "interp/interpreter.h"
+#include "interp/number_format.h"
+#include "interp/text.h"
+
+namespace tw {
+
+namespace {
+
+bool IsBraced(std::string_view s) { return s.size() >= 2 && s.front() == '{' && s.back() == '}'; }
+
+// Restores a fixed entry's value when leaving a scope of code.
+class FixedOverride {
+ public:
+  FixedOverride(VariableStore& vs, FixedEntry e, std::string value) : m_vs(vs), m_e(e) {
+    const std::string* v = vs.Fixed(e);
+    m_had = v != nullptr;
+    if (m_had) {
+      m_saved = *v;
+      vs.SetFixed(e, std::move(value));
+    }
+  }
+  ~FixedOverride() {
+    if (m_had) m_vs.SetFixed(m_e, m_saved);
+  }
+
+ private:
+  VariableStore& m_vs;
+  FixedEntry m_e;
+  bool m_had = false;
+  std::string m_saved;
+};
+
+bool LookupArgument(const Engine& e, std::string_view name, std::string& value) {
+  for (const std::string& a : e.ScriptArgs()) {
+    if (a.empty() || a[0] != '/') continue;
+    size_t eq = a.find('=');
+    std::string_view argName = eq == std::string::npos ? std::string_view() : std::string_view(a).substr(1, eq - 1);
+    if (!argName.empty() && EqualsNoCase(argName, name)) {
+      value = a.substr(eq + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ComplexExpressionsEnabled(Engine& e) { return e.Setting("DISABLE_COMPLEX_EXPRESSIONS") != "1"; }
+bool IgnoreErrors(Engine& e) { return e.Setting("IGNOREERRORS") == "1"; }
+
+std::string PrepareExpression(Engine& e, std::string_view inner) {
+  if (inner.find('%') == std::string_view::npos) return e.GetVariable(inner);
+  return GetVariablesDelimed(e, inner);
+}
+
+bool EvaluateExpressionText(Engine& e, std::string_view inner, std::string& out, bool requestStopOnFailure) {
+  bool silent = IgnoreErrors(e);
+  expr::ValuePtr v = expr::CompileExpression(inner, e.LineNumber(), silent);
+  if (!v) {
+    if (requestStopOnFailure && !silent) e.Stop();
+    return false;
+  }
+  out = v->AsString();
+  return true;
+}
+
+std::string GetVariableFromTable(Engine& e, std::string_view nameIn, size_t tabnum, bool keep, bool& found) {
+  VariableStore& vs = e.vars();
+  if (tabnum >= vs.depth() || vs.scope(tabnum).empty()) return std::string(nameIn);
+  std::string explicitMode = vs.FixedOr(kVarExplicit, "0");
+  bool ignore = vs.FixedOr(kIgnoreSpaces, "0") == "1";
+  std::string_view name = ignore ? TrimBlanks(nameIn) : nameIn;
+
+  // A braced complex expression.
+  if (IsBraced(name) && ComplexExpressionsEnabled(e)) {
+    std::string inner(name.substr(1, name.size() - 2));
+    ReplaceAll(inner, "\\COMMA\\", ",");
+    std::string prepared;
+    if (inner.find('%') == std::string::npos) {
+      bool f2 = false;
+      prepared = GetVariableFromTable(e, inner, tabnum, true, f2);
+    } else {
+      prepared = GetVariablesDelimed(e, inner);
+    }
+    std::string value;
+    if (EvaluateExpressionText(e, prepared, value, false)) return value;
+    if (!IgnoreErrors(e)) {
+      e.Stop();
+      return std::string();
+    }
+  }
+
+  std::string result(name);
+  found = false;
+  const Scope& sc = vs.scope(tabnum);
+  if (explicitMode == "0" && name.find(' ') == std::string_view::npos) {
+    int pos = sc.Find(UpperAscii(name));
+    if (pos >= 0) {
+      found = true;
+      return sc.at(static_cast<size_t>(pos)).Value;
+    }
+  }
+  std::string argValue;
+  if (LookupArgument(e, name, argValue)) {
+    found = true;
+    return argValue;
+  }
+  if (name.find('%') == std::string_view::npos) return result;
+
+  // Percent substitution.
+  std::string out;
+  out.reserve(name.size());
+  size_t i = 0;
+  const size_t n = name.size();
+  while (i < n) {
+    char c = name[i];
+    if (c != '%') {
+      out += c;
+      ++i;
+      continue;
+    }
+    size_t close = name.find('%', i + 1);
+    if (close == std::string_view::npos) {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (close == i + 1) {  // "%%"
+      out += '%';
+      i = close;
+      continue;
+    }
+    std::string_view ref = name.substr(i + 1, close - i - 1);
+    std::string value;
+    if (ref == "VAREXPLICIT") {
+      value = vs.FixedOr(kVarExplicit, "0");
+    } else {
+      FixedOverride implicit(vs, kVarExplicit, "0");
+      bool f = false;
+      value = e.GetVariable2(ref, keep, f);
+      if (f) found = true;
+    }
+    if (value != ref) {
+      out += value;
+    } else {
+      out += '%';
+      out += ref;
+      out += '%';
+    }
+    i = close + 1;
+  }
+
+  if (out != name && keep) {
+    if (out.find(name) != std::string::npos) return out;
+    if (ignore) {
+      FixedOverride noTrim(vs, kIgnoreSpaces, "0");
+      return GetVariableFromTable(e, out, tabnum, keep, found);
+    }
+    return GetVariableFromTable(e, out, tabnum, keep, found);
+  }
+  return out;
+}
+
+std::string Engine::GetVariable2(std::string_view text, bool keep, bool& found) {
+  found = false;
+  if (!m_run) return std::string(text);
+  VariableStore& vs = *m_run->store;
+  if (text == "VAREXPLICIT") return vs.FixedOr(kVarExplicit, "0");
+  std::string_view t = vs.FixedOr(kIgnoreSpaces, "0") == "1" ? TrimBlanks(text) : text;
+  if (IsBraced(t) && ComplexExpressionsEnabled(*this)) {
+    std::string inner(t.substr(1, t.size() - 2));
+    ReplaceAll(inner, "\\COMMA\\", ",");
+    std::string prepared = PrepareExpression(*this, inner);
+    std::string value;
+    if (EvaluateExpressionText(*this, prepared, value, false)) return value;
+    if (!IgnoreErrors(*this)) {
+      Stop();
+      return std::string();
+    }
+  }
+  std::string r;
+  for (size_t s = vs.depth(); s-- > 0;) {
+    bool f = false;
+    r = GetVariableFromTable(*this, text, s, keep, f);
+    if (f) {
+      found = true;
+      break;
+    }
+  }
+  return r;
+}
+
+std::string Engine::GetVariable(std::string_view text, bool keep) {
+  bool found = false;
+  return GetVariable2(text, keep, found);
+}
+
+std::string GetVariablesDelimed(Engine& e, std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return std::string(text);
+  VariableStore& vs = e.vars();
+  std::string out;
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    char c = text[i];
+    if (c != '%') {
+      out += c;
+      ++i;
+      continue;
+    }
+    size_t close = text.find('%', i + 1);
+    if (close == std::string_view::npos) {
+      out += c;
+      ++i;
+      continue;
+    }
+    std::string_view ref = text.substr(i + 1, close - i - 1);
+    std::string value;
+    {
+      FixedOverride implicit(vs, kVarExplicit, "0");
+      value = e.GetVariable(ref);
+    }
+    if (value == ref) {
+      out += '%';
+      out += ref;
+      out += '%';
+    } else {
+      double d;
+      bool number = TryTextToFloat(value, '.', d) && !value.empty() && value[0] != 'E' && value[0] != 'e' &&
+                    value != "." && !IsBlank(value.front()) && !IsBlank(value.back());
+      if (number) {
+        out += value;
+      } else if (value.empty()) {
+        out += "\"\"";
+      } else {
+        std::string quoted = value;
+        ReplaceAll(quoted, "\"", "\"\"");
+        out += '"';
+        out += quoted;
+        out += '"';
+      }
+    }
+    i = close + 1;
+  }
+  return out;
+}
+
+void Engine::PutVariable(std::string_view nameIn, std::string_view valueIn, bool isArr, std::string_view arrSuf,
+                         std::string_view arrName) {
+  if (nameIn.empty() || !m_run) return;
+  VariableStore& vs = *m_run->store;
+  std::string value(valueIn);
+  std::string name(nameIn);
+
+  std::string selfRef = "%" + name + "%";
+  if (value.find(selfRef) != std::string::npos && GetVariable(name) == name) {
+    PerformError("Dangerous variable assignment - variable name refers to itself but does not resolve. " + name +
+                 " will be replaced with an empty string");
+    ReplaceAll(value, selfRef, "");
+  }
+  std::string upper = UpperAscii(name);
+  if (vs.Fixed(kLocalVars) && upper == "LOCALVARS") {
+    vs.SetFixed(kLocalVars, value);
+    return;
+  }
+  if (vs.FixedOr(kIgnoreSpaces, "0") == "1") {
+    name = std::string(TrimBlanks(name));
+    upper = UpperAscii(name);
+  }
+  const std::string* lv = vs.Fixed(kLocalVars);
+  size_t top = vs.depth() - 1;
+  size_t first;
+  bool searchLower;
+  size_t target;
+  if (lv && *lv == "0") {
+    first = top == 0 ? 0 : top - 1;
+    searchLower = true;
+    target = 0;
+  } else if (lv && *lv == "1") {
+    first = top;
+    searchLower = false;
+    target = top;
+  } else {
+    first = top;
+    searchLower = true;
+    target = top;
+  }
+  uint32_t now = TickCount32();
+  bool hit = false;
+  {
+    Scope& sc = vs.scope(first);
+    int pos = sc.Find(upper);
+    if (pos >= 0) {
+      sc.at(static_cast<size_t>(pos)).Value = value;
+      sc.at(static_cast<size_t>(pos)).TickCount = now;
+      hit = true;
+    }
+  }
+  if (!hit && searchLower) {
+    for (size_t s = first; s-- > 0;) {
+      Scope& sc = vs.scope(s);
+      int pos = sc.Find(upper);
+      if (pos >= 0) {
+        sc.at(static_cast<size_t>(pos)).Value = value;
+        sc.at(static_cast<size_t>(pos)).TickCount = now;
+        hit = true;
+      }
+    }
+  }
+  if (hit) return;
+  VariableEntry entry;
+  entry.VarName = upper;
+  entry.Value = std::move(value);
+  entry.isarray = isArr;
+  entry.arrsuffix = std::string(arrSuf);
+  entry.arrname = UpperAscii(arrName);
+  entry.TickCount = now;
+  vs.scope(target).Append(std::move(entry));
+}
+
+}  // namespace tw

@@ -1,0 +1,199 @@
+// The run loop: preparing a run, the line cycle, and the end of a run.
+#include <sched.h>
+
+#include "interp/engine.h"
+#include "interp/interpreter.h"
+#include "interp/recognition.h"
+#include "interp/script_lines.h"
+#include "interp/text.h"
+
+namespace tw {
+
+bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
+  lines = SplitLines(DecodeTextFile(bytes));
+  return true;
+}
+
+namespace {
+
+bool IsNullDevice(const std::string& f) {
+  std::string u = UpperAscii(f);
+  return u == "\\DEV\\NUL" || u == "/DEV/NULL";
+}
+
+// Makes `run` the engine's current run for its lifetime.
+class CurrentRun {
+ public:
+  CurrentRun(Run*& slot, Run* run) : m_slot(slot), m_saved(slot) { slot = run; }
+  ~CurrentRun() { m_slot = m_saved; }
+
+ private:
+  Run*& m_slot;
+  Run* m_saved;
+};
+
+void SetLineNum(VariableStore& vs, long number) {
+  Scope& s0 = vs.scope(0);
+  if (s0.empty()) return;
+  VariableEntry& e = s0.at(kLineNum);
+  e.LineNum = static_cast<int32_t>(number);
+  e.Value = std::to_string(number);
+}
+
+std::string StartStopText(const Engine& e, const Run& run, bool start) {
+  std::string word = start ? "Started Macro" : "Finished Macro";
+  switch (run.kind) {
+    case RunKind::Embedded: return word + " : " + e.options().exePath;
+    case RunKind::File: return word + " : " + run.scriptName;
+    case RunKind::Code: return word;
+  }
+  return word;
+}
+
+bool WriteStartStop(Engine& e, const Run& run) {
+  if (run.lg == "0") return false;
+  if (run.kind == RunKind::Embedded) return true;
+  return e.Setting("_WRITE_LOG_FILE") != "0";
+}
+
+}  // namespace
+
+// The run itself (embedded, file or code run) on the current store.
+std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& params) {
+  CurrentRun guard(current, &run);
+  VariableStore& vs = *run.store;
+  RunState& rs = vs.run;
+  bool code = run.kind == RunKind::Code;
+
+  rs.NumErrors = 0;
+  rs.Terminated = false;
+  rs.Debug = 0;
+  if (vs.scope(0).empty()) e.PutVariable("_LINE_NUM", "0");
+  else SetLineNum(vs, 0);
+
+  if (run.kind == RunKind::File) {
+    if (!LoadScriptFile(run.scriptName, run.lines)) {
+      e.ui().MessageDlg("Error Attempting to open : " + run.scriptName, platform::BoxType::Warning, platform::kButtonOK);
+      return std::string();
+    }
+  }
+  e.set_paused(false);
+  if (!code) {
+    DoVarAssigns(e, params, run.scriptName, run.kind == RunKind::Embedded);
+    if (e.IsSet("LOGFILE")) {
+      run.logFile = e.Setting("LOGFILE");
+      if (IsNullDevice(run.logFile)) run.logFile = "/dev/null";
+      else run.lg = "3";
+    }
+  }
+  rs.LogF = run.logFile;
+  rs.lg = run.lg;
+  rs.pg = run.pg;
+  if (WriteStartStop(e, run)) e.LogStep(StartStopText(e, run, true));
+  if (!run.startSub.empty()) CallSubroutine(e, run, run.startSub);
+
+  uint32_t cycles = 0;
+  while (run.ptr < static_cast<long>(run.lines.size()) && !e.StopRequested()) {
+    if ((++cycles & 1023) == 0) sched_yield();
+    while (e.paused() && !e.StopRequested()) {
+      // FIXME: the pause step's "Do you want to terminate?" box arrives with the pause key.
+      e.ProcessMessages();
+      e.VRWait(10);
+    }
+    e.ProcessMessages();
+    long index = run.ptr;
+    std::string line = run.lines[static_cast<size_t>(index)];
+    ++run.ptr;
+    SetLineNum(vs, run.ptr);
+    if (e.StopRequested()) continue;
+    bool logLines = run.lg == "3" && e.Setting("_WRITE_LOG_FILE") != "0";
+    if (logLines) e.LogStep("START: " + std::string(TrimLeftBlanks(e.GetVariable(line))));
+    uint32_t stepDelay = MyStrToInt(e.Setting("STEP_DELAY"));
+    if (stepDelay != 0) e.VRWait(static_cast<int32_t>(stepDelay));
+    HandleComments(e, run, line);
+    // FIXME: imported-function calls arrive with the library-call commands.
+    bool included = false;
+    if (UpperAscii(LineT(line).substr(0, 3)) == "INC") {
+      HandleInclude(e, run, line);
+      included = true;
+    }
+    std::string codeText;
+    size_t ix = static_cast<size_t>(index);
+    if (!included && ix < run.codes.size() && !run.codes[ix].empty()) {
+      codeText = run.codes[ix];
+    } else {
+      codeText = Recognise(line);
+      if (!included) {
+        if (run.codes.size() < run.lines.size()) run.codes.resize(run.lines.size());
+        run.codes[ix] = codeText;
+      }
+    }
+    if (codeText == "EXI") {
+      std::string_view t = LineT(line);
+      size_t gt = t.find('>');
+      std::string arg = gt == std::string_view::npos ? std::string() : std::string(t.substr(gt + 1));
+      e.set_exit_code(static_cast<int>(MyStrToIntSigned(e.GetVariable(arg))));
+      rs.Terminated = true;
+      // FIXME: close the run's custom dialogs here once dialogs exist.
+    }
+    if (rs.Terminated) break;
+    Dispatch(e, run, codeText, line);
+    if (logLines) e.LogStep("  END: " + std::string(TrimLeftBlanks(e.GetVariable(line))));
+    if (run.lg != "0" && e.Setting("_DUMP_VARS") == "1") WriteVariableDump(e);
+  }
+
+  if (!code) {
+    e.desktop().ReleaseModifierKeys();
+    vs.resources.ReleaseAll();
+  }
+  if (WriteStartStop(e, run)) e.LogStep(StartStopText(e, run, false));
+  if (!code && rs.MyLog) {
+    std::fclose(rs.MyLog);
+    rs.MyLog = nullptr;
+  }
+  return e.GetVariable("%MACRO_RESULT%");
+}
+
+Engine::RunResult Engine::RunScript3(const std::string& scriptName, RunKind kind, const std::string& lg,
+                                     const std::string& logFile, const std::string& params,
+                                     const std::vector<std::string>* embeddedLines, const std::string& pg) {
+  VariableStore store;
+  store.run.starttime = std::chrono::steady_clock::now();
+  store.run.MacroName = kind == RunKind::Embedded ? m_options.exePath.substr(m_options.exePath.rfind('/') + 1) : scriptName;
+  Run run;
+  run.kind = kind;
+  run.scriptName = scriptName;
+  run.lg = lg.empty() ? "0" : lg;
+  run.pg = pg;
+  run.logFile = logFile;
+  run.store = &store;
+  run.events = &run.ownEvents;
+  if (embeddedLines) run.lines = *embeddedLines;
+  if (kind != RunKind::Code) m_stopRequested = false;
+  RunResult r;
+  r.result = RunScript2(*this, run, m_run, params);
+  r.linesExecuted = store.run.LinesExecuted;
+  r.numErrors = store.run.NumErrors;
+  if (kind != RunKind::Code)
+    for (auto& hook : runEndHooks) hook(*this);
+  return r;
+}
+
+std::string Engine::RunCode(const std::string& codeText, const std::string& startSub) {
+  if (!m_run) return std::string();
+  Run run;
+  run.kind = RunKind::Code;
+  run.scriptName = m_run->scriptName;
+  run.lines = SplitLines(codeText);
+  run.startSub = startSub;
+  run.lg = m_run->lg;
+  run.pg = m_run->pg;
+  run.logFile = m_run->logFile;
+  run.store = m_run->store;
+  run.events = m_run->events;
+  return RunScript2(*this, run, m_run, "");
+}
+
+}  // namespace tw

@@ -1,0 +1,158 @@
+// Commands that manage variables and arrays: DelVariable, DelArray, ArrayDim, ArrayCount,
+// ArraySort.
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+
+#include "interp/engine.h"
+#include "interp/handler_registry.h"
+#include "interp/interpreter.h"
+#include "interp/param_split.h"
+#include "interp/text.h"
+
+namespace tw {
+
+namespace {
+
+const char kArrayMarker[] = "<array>";
+
+std::string ElementName(const std::string& base, const std::string& pattern, long k) {
+  std::string r = base;
+  for (char c : pattern) {
+    if (c == 'n') r += std::to_string(k);
+    else r += c;
+  }
+  return r;
+}
+
+// The array's base name: the parameter itself when it resolves to the array marker, else its
+// resolution (a variable holding an array's name).
+std::string BaseName(Engine& e, const std::string& param) {
+  std::string v = e.GetVariable(param);
+  return v == kArrayMarker ? param : v;
+}
+
+bool ElementExists(Engine& e, const std::string& name) { return e.GetVariable(name) != name; }
+
+// Walks elements 0, 1, 2, ...: a missing element 0 is skipped, the first missing k >= 1 ends.
+std::vector<std::string> ExistingElements(Engine& e, const std::string& base, const std::string& pattern,
+                                          long& firstIndex) {
+  std::vector<std::string> names;
+  firstIndex = -1;
+  for (long k = 0;; ++k) {
+    std::string n = ElementName(base, pattern, k);
+    if (ElementExists(e, n)) {
+      if (firstIndex < 0) firstIndex = k;
+      names.push_back(n);
+    } else if (k >= 1) {
+      break;
+    }
+  }
+  return names;
+}
+
+bool RemoveFromScope(Scope& sc, const std::string& upper) {
+  int pos = sc.Find(upper);
+  if (pos < 0) return false;
+  sc.RemoveAt(pos);
+  return true;
+}
+
+void DeleteVariableNamed(Engine& e, const std::string& name) {
+  VariableStore& vs = e.vars();
+  std::string upper = UpperAscii(name);
+  for (size_t s = vs.depth(); s-- > 0;)
+    if (RemoveFromScope(vs.scope(s), upper)) return;
+}
+
+// DelVariable>name
+void vrDeleteVariable(Engine& e, const std::string& params) { DeleteVariableNamed(e, params); }
+
+// DelArray>name[,pattern]
+void vrDeleteArray(Engine& e, const std::string& params) {
+  auto f = SplitDelimited(params);
+  if (f.empty() || params.empty()) {
+    e.PerformError("Missing parameters in DeleteArray");
+    return;
+  }
+  std::string base = f[0];
+  if (e.GetVariable(f[0]) == kArrayMarker) {
+    DeleteVariableNamed(e, base);
+    DeleteVariableNamed(e, base + "_COUNT");
+  } else {
+    base = e.GetVariable(f[0]);
+  }
+  std::string pattern = f.size() == 2 ? e.GetVariable(f[1]) : "_n";
+  VariableStore& vs = e.vars();
+  for (size_t s = vs.depth(); s-- > 0;) {
+    Scope& sc = vs.scope(s);
+    bool had0 = RemoveFromScope(sc, UpperAscii(ElementName(base, pattern, 0)));
+    for (long k = 1;; ++k)
+      if (!RemoveFromScope(sc, UpperAscii(ElementName(base, pattern, k)))) break;
+    if (had0) break;
+  }
+}
+
+// ArrayDim>name,size
+void vrArrayDim(Engine& e, const std::string& params) {
+  auto f = SplitDelimited(params);
+  if (f.size() != 2) return;
+  std::string base = BaseName(e, f[0]);
+  uint32_t size = MyStrToInt(e.GetVariable(f[1]));
+  for (uint32_t k = 1; k <= size && !e.StopRequested(); ++k) {
+    std::string n = base + "_" + std::to_string(k);
+    if (ElementExists(e, n)) e.PutVariable(n, e.GetVariable(n), true, "_n", base);
+    else e.PutVariable(n, "", true, "_n", base);
+  }
+  e.PutVariable(base, kArrayMarker, true, "_n", base);
+}
+
+// ArrayCount>name,result[,pattern]
+void vrArrayCount(Engine& e, const std::string& params) {
+  auto f = SplitDelimited(params);
+  if (f.size() < 2) {
+    e.PerformError("Missing parameters in ArrayCount");
+    return;
+  }
+  std::string base = BaseName(e, f[0]);
+  std::string pattern = f.size() > 2 ? e.GetVariable(f[2]) : "_n";
+  long first;
+  auto names = ExistingElements(e, base, pattern, first);
+  e.PutVariable(f[1], std::to_string(names.size()));
+}
+
+// ArraySort>name[,pattern]
+void vrArraySort(Engine& e, const std::string& params) {
+  auto f = SplitDelimited(params);
+  if (params.empty()) {
+    e.PerformError("Missing parameters in ArraySort");
+    return;
+  }
+  std::string base = BaseName(e, f[0]);
+  std::string pattern = f.size() > 1 ? e.GetVariable(f[1]) : "_n";
+  long first;
+  auto names = ExistingElements(e, base, pattern, first);
+  std::vector<std::string> values;
+  values.reserve(names.size());
+  for (const auto& n : names) values.push_back(e.GetVariable(n));
+  // Text order, ignoring case under the user's locale rules.
+  std::sort(values.begin(), values.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
+  for (size_t i = 0; i < values.size(); ++i) e.PutVariable(ElementName(base, pattern, first + static_cast<long>(i)), values[i]);
+}
+
+}  // namespace
+
+void RegisterVariableHandlers(HandlerRegistry& r) {
+  static const HandlerDef defs[] = {
+      {"vrDeleteVariable", vrDeleteVariable},
+      {"vrDeleteArray", vrDeleteArray},
+      {"vrArrayDim", vrArrayDim},
+      {"vrArrayCount", vrArrayCount},
+      {"vrArraySort", vrArraySort},
+  };
+  r.Add(defs);
+}
+
+}  // namespace tw
