@@ -19,7 +19,7 @@ namespace {
 
 long Size(const Run& run) { return static_cast<long>(run.lines.size()); }
 
-bool IgnoreSpaces(Engine& e) { return e.vars().FixedOr(kIgnoreSpaces, "0") == "1"; }
+bool IgnoreSpaces(Engine& e) { return e.vars().FixedIs(kIgnoreSpaces, "1"); }
 
 bool NamesMatch(Engine& e, std::string_view found, std::string_view target, bool exact) {
   if (!exact && IgnoreSpaces(e)) return TrimBlanks(found) == TrimBlanks(target);

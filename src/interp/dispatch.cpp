@@ -156,6 +156,16 @@ bool DispatchSpecial(Engine& e, Run& run, std::string& code, const std::string& 
   return false;
 }
 
+// The handler of a table entry, looked up by name once.
+HandlerFn HandlerOf(const CommandDef* def) {
+  static std::vector<HandlerFn> cache = [] {
+    std::vector<HandlerFn> v;
+    for (const CommandDef& d : CommandTable()) v.push_back(*d.handler ? Handlers().Find(d.handler) : nullptr);
+    return v;
+  }();
+  return cache[static_cast<size_t>(def - CommandTable().data())];
+}
+
 void KeepCwdCurrent(Engine& e) {
   char buf[PATH_MAX];
   if (!getcwd(buf, sizeof buf)) return;
@@ -173,6 +183,7 @@ void Dispatch(Engine& e, Run& run, std::string code, const std::string& line) {
   rs.lg = run.lg;
   rs.LogF = run.logFile;
   ++rs.LinesExecuted;
+  if (e.options().allowCode && !e.options().allowCode(code)) return;
   try {
     if (!DispatchSpecial(e, run, code, params, line)) {
       const CommandDef* def = FindCommand(code);
@@ -181,7 +192,7 @@ void Dispatch(Engine& e, Run& run, std::string code, const std::string& line) {
       } else if (*def->handler) {
         if (static_cast<long>(CountCommas(params)) < def->minimum - 1) {
           e.PerformError("Missing parameters in function call (minimum of " + std::to_string(def->minimum) + " expected)");
-        } else if (HandlerFn fn = Handlers().Find(def->handler)) {
+        } else if (HandlerFn fn = HandlerOf(def)) {
           fn(e, PreprocessBracedParams(params));
         } else {
           --rs.LinesExecuted;  // a handler not built yet does nothing

@@ -36,6 +36,10 @@ Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
   if (!m_options.ui) m_options.ui = &consoleUi;
   if (!m_options.desktop) m_options.desktop = &noDesktop;
   m_randSeed = static_cast<int32_t>(std::time(nullptr) ^ (getpid() << 16));
+  // Arguments are searched from the first one given to scripts, provided another follows it.
+  const auto& a = m_options.args;
+  if (a.size() > m_options.firstScriptArg + 1)
+    m_scriptArgs.assign(a.begin() + static_cast<long>(m_options.firstScriptArg), a.end());
   expr::SetMessageSink([this](const std::string& text) { ui().PlainMessage(text); });
 }
 
@@ -54,6 +58,7 @@ void Engine::ProcessMessages() {
 
 void Engine::VRWait(int64_t ms) {
   if (ms < 0) return;
+  if (m_options.maxWaitMs >= 0 && ms > m_options.maxWaitMs) ms = m_options.maxWaitMs;
   auto start = std::chrono::steady_clock::now();
   while (!m_stopRequested) {
     if (m_run && m_run->store->run.Terminated) return;
@@ -84,13 +89,6 @@ int32_t Engine::LineNumber() const {
   return s0.empty() ? 0 : s0.at(kLineNum).LineNum;
 }
 
-std::vector<std::string> Engine::ScriptArgs() const {
-  std::vector<std::string> r;
-  const auto& a = m_options.args;
-  if (a.size() <= m_options.firstScriptArg + 1) return r;
-  for (size_t i = m_options.firstScriptArg; i < a.size(); ++i) r.push_back(a[i]);
-  return r;
-}
 
 std::string Engine::EngineDir() const {
   const std::string& p = m_options.exePath;

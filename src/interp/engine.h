@@ -69,6 +69,11 @@ struct EngineOptions {
   std::FILE* out = stdout;        // standard output of SOWrite/SOWriteLn
   platform::Ui* ui = nullptr;
   platform::Desktop* desktop = nullptr;
+  // Sandboxing for fuzzing and dry runs: when set, a line whose command code it rejects does
+  // nothing; `maxLines` stops the run after that many lines; `maxWaitMs` caps every wait.
+  std::function<bool(std::string_view code)> allowCode;
+  uint64_t maxLines = 0;
+  int64_t maxWaitMs = -1;
 };
 
 class Engine {
@@ -132,7 +137,7 @@ class Engine {
   // The running line's number (the _LINE_NUM entry).
   int32_t LineNumber() const;
   // Process arguments visible to scripts as /name=value (from the first script argument on).
-  std::vector<std::string> ScriptArgs() const;
+  const std::vector<std::string>& ScriptArgs() const { return m_scriptArgs; }
   // The engine's folder (where packaged scripts and "imports" live).
   std::string EngineDir() const;
 
@@ -141,6 +146,8 @@ class Engine {
   // The random generator's seed (RND_SEED, vrRand).
   int32_t& RandSeed() { return m_randSeed; }
   bool paused() const { return m_paused; }
+  // Counts a line of any run; false once the sandbox's line limit is reached.
+  bool CountLine() { return m_options.maxLines == 0 || ++m_linesRun <= m_options.maxLines; }
   void set_paused(bool p) { m_paused = p; }
   std::string app_title;
 
@@ -163,6 +170,8 @@ class Engine {
   bool m_paused = false;
   int m_exitCode = 0;
   int32_t m_randSeed = 0;
+  uint64_t m_linesRun = 0;
+  std::vector<std::string> m_scriptArgs;
 };
 
 // Installs the SIGINT handler: the first Ctrl+C requests the stop, a second ends the process.

@@ -126,7 +126,7 @@ void Engine::Let(const std::string& params) {
   std::string rawName = params.substr(0, eq);
   std::string name = rawName;
   std::string value = params.substr(eq + 1);
-  if (vs.FixedOr(kIgnoreSpaces, "0") == "1") {
+  if (vs.FixedIs(kIgnoreSpaces, "1")) {
     name = std::string(TrimBlanks(name));
     value = std::string(TrimBlanks(value));
   }

@@ -469,13 +469,21 @@ bool MatchDate(DateSyntax syntax, std::string_view s, size_t& p, Fields& f) {
   return Match(ShortDateFormat(), s, p, f, 0);
 }
 
+bool MatchWholeDate(std::string_view pattern, std::string_view t, std::tm& out) {
+  Fields f;
+  size_t p = 0;
+  return Match(pattern, t, p, f, 0) && p == t.size() && ComposeDate(f, out);
+}
+
+bool MatchWholeTime(std::string_view pattern, std::string_view t, std::tm& out, int* millisecond) {
+  Fields f;
+  size_t p = 0;
+  return !t.empty() && Match(pattern, t, p, f, 0) && p == t.size() && ComposeTime(f, out, millisecond);
+}
+
 bool ParseTimeTrimmed(std::string_view t, std::tm& out, int* millisecond) {
   if (t.empty()) return false;
-  {
-    Fields f;
-    size_t p = 0;
-    if (Match(LongTimeFormat(), t, p, f, 0) && p == t.size() && ComposeTime(f, out, millisecond)) return true;
-  }
+  if (MatchWholeTime(LongTimeFormat(), t, out, millisecond)) return true;
   Fields f;
   size_t p = 0;
   return MatchGenericTime(t, p, f) && p == t.size() && ComposeTime(f, out, millisecond);
@@ -504,7 +512,7 @@ std::string LongTimeFormat() {
   return f.empty() ? std::string("%H:%M:%S") : f;
 }
 
-std::string ShortDateText(const std::tm& local) { return FormatTrimmed(ShortDateFormat(), WithWeekday(local)); }
+std::string ShortDateText(const std::tm& local) { return FormatWithPattern(ShortDateFormat(), local); }
 
 std::string LongTimeText(const std::tm& local) { return FormatTrimmed(LongTimeFormat(), local); }
 
@@ -522,6 +530,25 @@ bool ParseShortDate(std::string_view text, std::tm& out) {
     if (MatchDate(syntax, t, p, f) && p == t.size() && ComposeDate(f, out)) return true;
   }
   return false;
+}
+
+std::string FormatWithPattern(std::string_view pattern, const std::tm& local) {
+  return FormatTrimmed(pattern, WithWeekday(local));
+}
+
+bool ParseDateWithPattern(std::string_view pattern, std::string_view text, std::tm& out) {
+  return MatchWholeDate(pattern, TrimAllBlanks(text), out);
+}
+
+bool ParseTimeWithPattern(std::string_view pattern, std::string_view text, std::tm& out, int* millisecond) {
+  std::tm t = out;
+  int ms = 0;
+  if (!MatchWholeTime(pattern, TrimAllBlanks(text), t, &ms)) return false;
+  out.tm_hour = t.tm_hour;
+  out.tm_min = t.tm_min;
+  out.tm_sec = t.tm_sec;
+  if (millisecond) *millisecond = ms;
+  return true;
 }
 
 bool ParseLongTime(std::string_view text, std::tm& out, int* millisecond) {
@@ -544,7 +571,9 @@ bool ParseDateTime(std::string_view text, std::tm& out, int* millisecond) {
     if (!MatchDate(syntax, t, p, f) || !ComposeDate(f, date)) continue;
     std::string_view rest = TrimAllBlanks(t.substr(p));
     int ms = 0;
-    if (!rest.empty() && (p == 0 || BlankLength(t, p) == 0 || !ParseTimeTrimmed(rest, date, &ms))) continue;
+    // A time follows the date after at least one blank.
+    bool separated = BlankLength(t, p) > 0 || (p > 0 && (t[p - 1] == ' ' || t[p - 1] == '\t'));
+    if (!rest.empty() && (!separated || !ParseTimeTrimmed(rest, date, &ms))) continue;
     out = date;
     if (millisecond) *millisecond = ms;
     return true;

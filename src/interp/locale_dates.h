@@ -63,6 +63,13 @@ bool ParseLongTime(std::string_view text, std::tm& out, int* millisecond = nullp
 // Reads a date optionally followed by blanks and a time of day; false when the text is not one.
 bool ParseDateTime(std::string_view text, std::tm& out, int* millisecond = nullptr);
 
+// The same writing and reading with an explicit strftime-style pattern instead of the locale's
+// (names and AM/PM still come from LC_TIME). The readers take the whole text and do not fall
+// back to the ISO forms.
+std::string FormatWithPattern(std::string_view pattern, const std::tm& local);
+bool ParseDateWithPattern(std::string_view pattern, std::string_view text, std::tm& out);
+bool ParseTimeWithPattern(std::string_view pattern, std::string_view text, std::tm& out, int* millisecond = nullptr);
+
 // ---- the day-number calendar ----
 inline constexpr int64_t kFirstDayNumber = -693593;  // 1 January 0001
 inline constexpr int64_t kLastDayNumber = 2958465;   // 31 December 9999

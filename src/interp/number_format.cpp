@@ -41,7 +41,7 @@ std::string FormatGeneral(double v, char dec) {
     if (c >= '0' && c <= '9') digits += c;
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   std::string out = neg ? "-" : "";
-  if (exp >= 15 || exp < -5) {
+  if (exp >= 15 || exp < -4) {
     out += digits[0];
     if (digits.size() > 1) {
       out += dec;

@@ -17,7 +17,7 @@ class FixedOverride {
  public:
   FixedOverride(VariableStore& vs, FixedEntry e, std::string value) : m_vs(vs), m_e(e) {
     const std::string* v = vs.Fixed(e);
-    m_had = v != nullptr;
+    m_had = v != nullptr && *v != value;
     if (m_had) {
       m_saved = *v;
       vs.SetFixed(e, std::move(value));
@@ -71,8 +71,8 @@ bool EvaluateExpressionText(Engine& e, std::string_view inner, std::string& out,
 std::string GetVariableFromTable(Engine& e, std::string_view nameIn, size_t tabnum, bool keep, bool& found) {
   VariableStore& vs = e.vars();
   if (tabnum >= vs.depth() || vs.scope(tabnum).empty()) return std::string(nameIn);
-  std::string explicitMode = vs.FixedOr(kVarExplicit, "0");
-  bool ignore = vs.FixedOr(kIgnoreSpaces, "0") == "1";
+  bool implicitNames = vs.FixedIs(kVarExplicit, "0");
+  bool ignore = vs.FixedIs(kIgnoreSpaces, "1");
   std::string_view name = ignore ? TrimBlanks(nameIn) : nameIn;
 
   // A braced complex expression.
@@ -94,11 +94,10 @@ std::string GetVariableFromTable(Engine& e, std::string_view nameIn, size_t tabn
     }
   }
 
-  std::string result(name);
   found = false;
   const Scope& sc = vs.scope(tabnum);
-  if (explicitMode == "0" && name.find(' ') == std::string_view::npos) {
-    int pos = sc.Find(UpperAscii(name));
+  if (implicitNames && name.find(' ') == std::string_view::npos) {
+    int pos = sc.Find(name);
     if (pos >= 0) {
       found = true;
       return sc.at(static_cast<size_t>(pos)).Value;
@@ -109,7 +108,7 @@ std::string GetVariableFromTable(Engine& e, std::string_view nameIn, size_t tabn
     found = true;
     return argValue;
   }
-  if (name.find('%') == std::string_view::npos) return result;
+  if (name.find('%') == std::string_view::npos) return std::string(name);
 
   // Percent substitution.
   std::string out;
@@ -170,7 +169,7 @@ std::string Engine::GetVariable2(std::string_view text, bool keep, bool& found) 
   if (!m_run) return std::string(text);
   VariableStore& vs = *m_run->store;
   if (text == "VAREXPLICIT") return vs.FixedOr(kVarExplicit, "0");
-  std::string_view t = vs.FixedOr(kIgnoreSpaces, "0") == "1" ? TrimBlanks(text) : text;
+  std::string_view t = vs.FixedIs(kIgnoreSpaces, "1") ? TrimBlanks(text) : text;
   if (IsBraced(t) && ComplexExpressionsEnabled(*this)) {
     std::string inner(t.substr(1, t.size() - 2));
     ReplaceAll(inner, "\\COMMA\\", ",");
@@ -267,7 +266,7 @@ void Engine::PutVariable(std::string_view nameIn, std::string_view valueIn, bool
     vs.SetFixed(kLocalVars, value);
     return;
   }
-  if (vs.FixedOr(kIgnoreSpaces, "0") == "1") {
+  if (vs.FixedIs(kIgnoreSpaces, "1")) {
     name = std::string(TrimBlanks(name));
     upper = UpperAscii(name);
   }

@@ -103,6 +103,10 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
       e.VRWait(10);
     }
     e.ProcessMessages();
+    if (!e.CountLine()) {
+      e.Stop();
+      break;
+    }
     long index = run.ptr;
     std::string line = run.lines[static_cast<size_t>(index)];
     ++run.ptr;
@@ -115,7 +119,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     HandleComments(e, run, line);
     // FIXME: imported-function calls arrive with the library-call commands.
     bool included = false;
-    if (UpperAscii(LineT(line).substr(0, 3)) == "INC") {
+    if (UpperAscii(LineT(line).substr(0, 3)) == "INC" && (!e.options().allowCode || e.options().allowCode("INC"))) {
       HandleInclude(e, run, line);
       included = true;
     }

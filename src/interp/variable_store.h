@@ -56,7 +56,7 @@ struct RunState {
 
 class Scope {
  public:
-  // Index of the variable named `upperName` (already upper-cased), -1 when absent.
+  // Index of the variable named `upperName` (compared ignoring ASCII case), -1 when absent.
   int Find(std::string_view upperName) const;
   // Appends a new variable and indexes it; returns its position.
   int Append(VariableEntry entry);
@@ -105,6 +105,11 @@ class VariableStore {
   std::string FixedOr(FixedEntry e, const char* dflt) const {
     const std::string* v = Fixed(e);
     return v ? *v : std::string(dflt);
+  }
+  // Whether a fixed entry holds exactly `value` (an absent entry holds `absent`).
+  bool FixedIs(FixedEntry e, std::string_view value, std::string_view absent = "0") const {
+    const std::string* v = Fixed(e);
+    return v ? *v == value : absent == value;
   }
 
   RunState run;

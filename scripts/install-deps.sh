@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the engine and its tests need (only the missing ones).
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ pkg-config python3 bc
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libpcre2-dev libssl-dev
+  clang libclang-rt-14-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
