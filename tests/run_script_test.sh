@@ -15,7 +15,7 @@ if [ -f "$base.args" ]; then
 fi
 
 cd "$work"
-env -u DISPLAY TW_TEST_TMP="$work" XDG_CONFIG_HOME="$work/config" HOME="$work" \
+env -u DISPLAY LC_ALL=C.UTF-8 TW_TEST_TMP="$work" XDG_CONFIG_HOME="$work/config" HOME="$work" \
   "$engine" run "$script" "${args[@]}" >"$work/stdout" 2>"$work/stderr" </dev/null
 code=$?
 

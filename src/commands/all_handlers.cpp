@@ -11,6 +11,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterProcessHandlers(r);
   RegisterRegexEncodingHandlers(r);
   RegisterEnvironmentHandlers(r);
+  RegisterStartupHandlers(r);
 }
 
 }  // namespace tw

@@ -12,5 +12,6 @@ void RegisterStringDateHandlers(HandlerRegistry& r);     // commands/strings*, c
 void RegisterProcessHandlers(HandlerRegistry& r);        // commands/processes*
 void RegisterRegexEncodingHandlers(HandlerRegistry& r);  // commands/regex*, commands/encodings*
 void RegisterEnvironmentHandlers(HandlerRegistry& r);    // commands/environment*
+void RegisterStartupHandlers(HandlerRegistry& r);        // startup/: WaitReady
 
 }  // namespace tw

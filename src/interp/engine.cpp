@@ -69,7 +69,50 @@ void Engine::VRWait(int64_t ms) {
   }
 }
 
+// Gives exactly what resolving "%NAME%" gives, without the general machinery, for the common
+// case: a plain name, no program arguments, IGNORESPACES off. Returns false when the general
+// resolution is needed.
+bool Engine::FastSetting(std::string_view name, std::string& out) {
+  if (!m_run || !m_scriptArgs.empty() || name.empty() || name == "VAREXPLICIT") return false;
+  if (name.find_first_of("% {}") != std::string_view::npos) return false;
+  VariableStore& vs = *m_run->store;
+  if (vs.FixedIs(kIgnoreSpaces, "1")) return false;
+  size_t top = vs.depth();
+  while (top > 0 && vs.scope(top - 1).empty()) --top;
+  std::string ref;
+  ref.reserve(name.size() + 2);
+  ref += '%';
+  ref += name;
+  ref += '%';
+  if (top == 0) {
+    out = std::move(ref);
+    return true;
+  }
+  const Scope& resolving = vs.scope(top - 1);
+  bool implicitNames = vs.FixedIs(kVarExplicit, "0");
+  const VariableEntry* hit = nullptr;
+  for (size_t s = top; s-- > 0;) {
+    const Scope& sc = vs.scope(s);
+    if (implicitNames && sc.Find(ref) >= 0) return false;  // a variable literally named "%NAME%"
+    if (!hit) {
+      int pos = sc.Find(name);
+      if (pos >= 0) hit = &sc.at(static_cast<size_t>(pos));
+    }
+  }
+  if (!hit || hit->Value == name) {
+    out = std::move(ref);
+    return true;
+  }
+  const std::string& v = hit->Value;
+  if (v.find('%') != std::string::npos) return false;
+  if (implicitNames && v.find(' ') == std::string::npos && resolving.Find(v) >= 0) return false;
+  out = v;
+  return true;
+}
+
 std::string Engine::Setting(std::string_view name) {
+  std::string fast;
+  if (FastSetting(name, fast)) return fast;
   std::string ref = "%";
   ref += name;
   ref += '%';
@@ -80,7 +123,7 @@ bool Engine::IsSet(std::string_view name) {
   std::string ref = "%";
   ref += name;
   ref += '%';
-  return GetVariable(ref) != ref;
+  return Setting(name) != ref;
 }
 
 int32_t Engine::LineNumber() const {

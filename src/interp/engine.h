@@ -164,6 +164,7 @@ class Engine {
 
  private:
   friend class Interpreter;
+  bool FastSetting(std::string_view name, std::string& out);
   EngineOptions m_options;
   Run* m_run = nullptr;
   bool m_stopRequested = false;

@@ -59,22 +59,6 @@ void ApplySideEffects(Engine& e, const std::string& rawName, const std::string& 
   }
 }
 
-// Days since 30 December 1899 for a local calendar date, and back.
-long DayNumber(const std::tm& t) {
-  std::tm c = t;
-  c.tm_hour = 12;
-  c.tm_isdst = -1;
-  time_t secs = timegm(&c);
-  return static_cast<long>(std::floor((static_cast<double>(secs) / 86400.0))) + 25569;
-}
-
-std::tm FromDayNumber(long day) {
-  time_t secs = static_cast<time_t>(day - 25569) * 86400 + 12 * 3600;
-  std::tm t{};
-  gmtime_r(&secs, &t);
-  return t;
-}
-
 // Add and Sub.
 void AddOrSub(Engine& e, const std::string& params, bool add) {
   auto f = SplitPositional(params, 2);
@@ -94,14 +78,16 @@ void AddOrSub(Engine& e, const std::string& params, bool add) {
     result = buf;
   } else {
     std::tm date{};
-    long day = 0;
+    int64_t day = 0;
     if (ParseShortDate(current, date)) {
-      day = DayNumber(date);
+      day = DayNumberOf(date);
     } else {
       e.ui().PlainMessage(std::string("Invalid Numeric or Date Format In \"") + (add ? "Add>" : "Sub>") + params + "\"");
     }
-    long delta = static_cast<long>(amount);
-    std::tm r = FromDayNumber(add ? day + delta : day - delta);
+    int64_t delta = static_cast<int64_t>(amount);
+    std::tm r{};
+    // Dates run from the year 1 to 9999; a result outside keeps the text as it was.
+    if (!TmFromDayNumber(add ? day + delta : day - delta, r)) return;
     result = ShortDateText(r);
   }
   e.PutVariable(name, result);

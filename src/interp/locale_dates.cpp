@@ -482,7 +482,6 @@ bool MatchWholeTime(std::string_view pattern, std::string_view t, std::tm& out, 
 }
 
 bool ParseTimeTrimmed(std::string_view t, std::tm& out, int* millisecond) {
-  if (t.empty()) return false;
   if (MatchWholeTime(LongTimeFormat(), t, out, millisecond)) return true;
   Fields f;
   size_t p = 0;
@@ -524,12 +523,10 @@ std::string DateTimeText(const std::tm& local, int millisecond) {
 
 bool ParseShortDate(std::string_view text, std::tm& out) {
   std::string_view t = TrimAllBlanks(text);
-  for (DateSyntax syntax : {DateSyntax::Locale, DateSyntax::Iso}) {
-    Fields f;
-    size_t p = 0;
-    if (MatchDate(syntax, t, p, f) && p == t.size() && ComposeDate(f, out)) return true;
-  }
-  return false;
+  if (MatchWholeDate(ShortDateFormat(), t, out)) return true;
+  Fields f;
+  size_t p = 0;
+  return MatchIsoDate(t, p, f) && p == t.size() && ComposeDate(f, out);
 }
 
 std::string FormatWithPattern(std::string_view pattern, const std::tm& local) {

@@ -22,6 +22,11 @@ void NumberFormat::set_decimal(char c) { g_decimal = c; }
 void NumberFormat::set_thousand(char c) { g_thousand = c; }
 
 std::string FormatGeneral(double v, char dec) {
+  // Whole numbers of up to 15 digits print as they are.
+  if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+    if (v == 0) return "0";
+    return std::to_string(static_cast<int64_t>(v));
+  }
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
   if (v == 0) return "0";
@@ -70,6 +75,19 @@ std::string FormatGeneral(double v, char dec) {
 bool TryTextToFloat(std::string_view s, char dec, double& out) {
   s = TrimBlanks(s);
   if (s.empty()) return false;
+  {
+    // Short whole numbers are exact without strtod.
+    size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    if (s.size() > i && s.size() - i <= 15) {
+      int64_t v = 0;
+      size_t k = i;
+      for (; k < s.size() && s[k] >= '0' && s[k] <= '9'; ++k) v = v * 10 + (s[k] - '0');
+      if (k == s.size()) {
+        out = s[0] == '-' ? -static_cast<double>(v) : static_cast<double>(v);
+        return true;
+      }
+    }
+  }
   std::string norm;
   size_t i = 0;
   if (s[i] == '+' || s[i] == '-') norm += s[i++];

@@ -16,29 +16,27 @@ void RunResources::ReleaseAll() {
   Dialogs.clear();
 }
 
-size_t Scope::LowerBound(std::string_view upperName) const {
-  size_t lo = 0, hi = m_index.size();
-  while (lo < hi) {
-    size_t mid = (lo + hi) / 2;
-    if (CompareNoCase(m_vars[m_index[mid]].VarName, upperName) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+size_t NoCaseHash::operator()(std::string_view s) const noexcept {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over the upper-cased bytes
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 'a' + 'A');
+    h = (h ^ u) * 1099511628211ull;
   }
-  return lo;
+  return static_cast<size_t>(h);
 }
 
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept { return EqualsNoCase(a, b); }
+
 int Scope::Find(std::string_view upperName) const {
-  size_t i = LowerBound(upperName);
-  if (i < m_index.size() && CompareNoCase(m_vars[m_index[i]].VarName, upperName) == 0) return m_index[i];
-  return -1;
+  auto it = m_index.find(upperName);
+  return it == m_index.end() ? -1 : it->second;
 }
 
 int Scope::Append(VariableEntry entry) {
-  size_t at = LowerBound(entry.VarName);
+  int pos = static_cast<int>(m_vars.size());
+  m_index.emplace(entry.VarName, pos);
   m_vars.push_back(std::move(entry));
-  int pos = static_cast<int>(m_vars.size() - 1);
-  m_index.insert(m_index.begin() + static_cast<long>(at), pos);
   return pos;
 }
 
@@ -49,10 +47,7 @@ void Scope::RemoveAt(int pos) {
 
 void Scope::Reindex() {
   m_index.clear();
-  for (size_t i = 0; i < m_vars.size(); ++i) {
-    size_t at = LowerBound(m_vars[i].VarName);
-    m_index.insert(m_index.begin() + static_cast<long>(at), static_cast<int>(i));
-  }
+  for (size_t i = 0; i < m_vars.size(); ++i) m_index.emplace(m_vars[i].VarName, static_cast<int>(i));
 }
 
 uint32_t TickCount32() {

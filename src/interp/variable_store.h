@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tw {
@@ -54,6 +55,16 @@ struct RunState {
   int32_t NumErrors = 0;
 };
 
+// Hashing and equality of names that fold ASCII letters only, usable with string_view keys.
+struct NoCaseHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept;
+};
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+
 class Scope {
  public:
   // Index of the variable named `upperName` (compared ignoring ASCII case), -1 when absent.
@@ -70,11 +81,9 @@ class Scope {
   const std::vector<VariableEntry>& vars() const { return m_vars; }
 
  private:
-  // Position in the sorted index where `upperName` is or belongs.
-  size_t LowerBound(std::string_view upperName) const;
-
   std::vector<VariableEntry> m_vars;
-  std::vector<int> m_index;  // positions into m_vars, sorted by name
+  // Name -> position in m_vars. Names compare ignoring ASCII case, so a lookup costs one hash.
+  std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> m_index;
 };
 
 // Fixed positions in scope 0.

@@ -1,0 +1,44 @@
+// The run of the embedded script.
+#include "startup/embedded_run.h"
+
+#include <cstdio>
+
+#include "interp/engine.h"
+#include "startup/script_cipher.h"
+#include "startup/switches.h"
+
+namespace tw::startup {
+
+int RunEmbeddedScript(const EmbeddedRun& run) {
+  const std::string commandLine = JoinCommandLine(run.args);
+  const Switches switches = ParseSwitches(run.args, commandLine, run.embeddedCommandLine);
+  // FIXME: the desktop and Qt issues act on the rest of `switches`: hide the engine's windows
+  // (hide, and rehideOnActivate on every activation), the tray icon (noTrayIcon, trayHint) and
+  // the Shift+Esc stop and Pause keys (not grabbed when noStopKey). Without a display Ctrl+C is
+  // the stop key; keepLogOpen and pauseOptions are read by the run loop from the command lines.
+  (void)switches;
+
+  // What remains of the embedded command line without its window switches is the script's
+  // parameter text, and also the embedded command line the run sees from now on.
+  const std::string params = ScriptParameterText(run.embeddedCommandLine);
+  const std::vector<std::string> lines = DecipherScriptLines(run.scriptPayload);
+
+  // FIXME: the Qt message boxes when a display is there; the console prints them on stderr.
+  platform::ConsoleUi ui;
+  platform::NoDesktop desktop;
+  EngineOptions o;
+  o.args = run.args;
+  o.firstScriptArg = 0;
+  o.commandLine = commandLine;
+  o.embeddedCommandLine = params;
+  o.exePath = run.exePath;
+  o.ui = &ui;
+  o.desktop = &desktop;
+  InstallInterruptHandler();
+  Engine engine(o);
+  engine.RunScript3(run.exePath, RunKind::Embedded, "0", "", params, &lines);
+  std::fflush(stdout);
+  return engine.exit_code();
+}
+
+}  // namespace tw::startup

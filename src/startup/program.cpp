@@ -1,0 +1,91 @@
+// Program entry.
+#include "startup/program.h"
+
+#include "interp/locale_dates.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+#include "startup/command_line_codec.h"
+#include "startup/container.h"
+#include "startup/embedded_run.h"
+#include "startup/packaging.h"
+#include "startup/switches.h"
+#include "startup/verbs.h"
+
+namespace tw::startup {
+
+namespace {
+
+std::string ExePath() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "tarnwick";
+  buf[n] = 0;
+  return buf;
+}
+
+std::string DirName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  // Dates, times and letter case follow the user's locale; numbers keep the C rules.
+  InitProcessLocale();
+  // FIXME: the Qt message boxes when a display is there; the console prints them on stderr.
+  platform::ConsoleUi ui;
+
+  EmbeddedRun run;
+  {
+    ContainerImage self;
+    if (IoStatus s = self.Load("/proc/self/exe"); !s.ok()) {
+      ui.MessageDlg(s.error, platform::BoxType::Error, platform::kButtonOK);
+      return 1;
+    }
+    if (std::optional<std::string_view> encoded = FindTag(self.bytes(), kCommandLineTag)) {
+      std::optional<std::string> decoded = DecodeCommandLine(*encoded);
+      if (!decoded) {
+        ui.MessageDlg(kBase64FormatError, platform::BoxType::Error, platform::kButtonOK);
+        return 1;
+      }
+      run.embeddedCommandLine = std::move(*decoded);
+    }
+    if (std::optional<std::string_view> script = FindTag(self.bytes(), kScriptTag))
+      run.scriptPayload = *script;
+  }
+
+  const std::string exePath = ExePath();
+  if (!run.scriptPayload.empty()) {
+    run.args = args;
+    run.exePath = exePath;
+    return RunEmbeddedScript(run);
+  }
+
+  const std::string verb = args.size() > 1 ? args[1] : std::string();
+  if (verb == "run") return RunFileVerb(args, exePath);
+  if (verb == "--help" || verb == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (verb == "--commands") return ListCommandsVerb();
+
+  const std::string commandLine = JoinCommandLine(args);
+  if (ParseSwitches(args, commandLine, run.embeddedCommandLine).compile) {
+    PackagingEnvironment env;
+    env.engineDir = DirName(exePath);
+    return Package(ParsePackagingRequest(args, commandLine), env, ui);
+  }
+  return 0;
+}
+
+}  // namespace tw::startup
