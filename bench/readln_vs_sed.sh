@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# ReadLn of line 100,000 of a 200,000-line file against sed -n 100000p, in one run; and ReadLn
+# ReadLn of line 100,000 of a 200,000-line file against sed -n 100000p (which reads on to the
+# end) and sed -n '100000{p;q}' (which stops at the line), in one run; and ReadLn
 # of every line 1..N in a script loop, for N and 2N, to show that reading lines in order costs
 # the same per line however far into the file the loop has come.
 #
@@ -33,6 +34,9 @@ else
          n = 30 + int(rand() * 80); s = sprintf("line %d:", i)
          while (length(s) < n) s = s " word" int(rand() * 1000)
          print s } }' > "$file"
+  # The engine does not remember line positions of a file modified a moment ago (its time
+  # stamp may not move on the next write); a data file is older than that.
+  touch -d '1 hour ago' "$file"
 fi
 
 cat > "$work/start.scp" <<EOF
@@ -79,10 +83,12 @@ echo "file: $(wc -l < "$file") lines, $(wc -c < "$file") bytes; engine: $engine;
 start=$(best tw start)
 t_tw=$(best tw readln); check "line 100000" "$(sed -n 100000p "$file")" "$(cat "$work/last")"
 t_sed=$(best sed -n 100000p "$file")
+t_sedq=$(best sed -n '100000{p;q}' "$file")
 net=$(num "$t_tw - $start")
-printf '%-14s %10s %10s %10s %10s %10s\n' job tarnwick start net sed tw/sed
-printf '%-14s %10s %10s %10s %10s %10s\n' "line 100,000" "$t_tw" "$start" "$net" "$t_sed" "$(ratio "$t_tw" "$t_sed")"
-echo "ReadLn alone (net) against the whole sed run: $(ratio "$net" "$t_sed")"
+printf '%-14s %10s %10s %10s %10s %10s %12s %10s\n' job tarnwick start net sed tw/sed "sed {p;q}" tw/sed-q
+printf '%-14s %10s %10s %10s %10s %10s %12s %10s\n' "line 100,000" "$t_tw" "$start" "$net" "$t_sed" \
+  "$(ratio "$t_tw" "$t_sed")" "$t_sedq" "$(ratio "$t_tw" "$t_sedq")"
+echo "ReadLn alone (net) against the whole sed run: $(ratio "$net" "$t_sed"); against sed that quits: $(ratio "$net" "$t_sedq")"
 
 echo
 echo "ReadLn of lines 1..N in a loop (Add, ReadLn, If per line), engine start taken off:"

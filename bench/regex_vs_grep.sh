@@ -3,14 +3,15 @@
 #
 #   bench/regex_vs_grep.sh [ENGINE]      ENGINE defaults to build/tarnwick (use a release build)
 #
-# Three jobs, each timed as a whole process run (best of $RUNS):
-#   find    - every date (\d{4}-\d\d-\d\d) in the text: RegEx storing the match array, grep -oP
-#             printing every match, python3 re.findall
+# Three jobs (best of $RUNS runs each; match counts and the replaced text are checked):
+#   find     - every date (\d{4}-\d\d-\d\d): RegEx storing the match array, grep -oP printing
+#              every match, python3 re.findall
 #   caseless - every "error code <digits>" in any case: RegEx, grep -oiP, re.findall with IGNORECASE
-#   replace - "user@host.example" turned into "host: user" all over the text: RegEx with the
-#             replace flag, python3 re.sub (grep cannot replace)
-# The engine's time includes its start and ReadFile of the text; "load" is a run that only reads
-# the text, so "net" = time - load is the matching alone. Ratios compare the whole runs.
+#   replace  - "user@host.example" turned into "host: user" all over the text: RegEx with the
+#              replace flag, python3 re.subn (grep cannot replace)
+# Two tables: whole process runs (the engine's includes its start and ReadFile of the text, shown
+# on its own first), and the matching alone (the engine's Timer around the RegEx line against
+# time.perf_counter around the re call).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -57,27 +58,29 @@ find_re='\d{4}-\d\d-\d\d'
 case_re='error code \d+'
 repl_re='(\w+)@(\w+)\.example'
 
+# Each engine script prints the match count and the milliseconds of the RegEx line alone.
 cat > "$work/load.scp" <<EOF
 ReadFile>$text,text
 EOF
-cat > "$work/find.scp" <<EOF
-ReadFile>$text,text
-RegEx>$find_re,text,0,m,n,0
-SOWriteLn>%n%
-EOF
-cat > "$work/caseless.scp" <<EOF
-ReadFile>$text,text
-RegEx>$case_re,text,0,m,n,0
-SOWriteLn>%n%
-EOF
-cat > "$work/replace.scp" <<EOF
-ReadFile>$text,text
-RegEx>$repl_re,text,0,m,n,1,\$2: \$1,res
-WriteLn>$work/replaced.tw,r,res
-SOWriteLn>%n%
-EOF
+for job in find caseless replace; do
+  case $job in
+    find) line="RegEx>$find_re,text,0,m,n,0" ;;
+    caseless) line="RegEx>$case_re,text,0,m,n,0" ;;
+    replace) line="RegEx>$repl_re,text,0,m,n,1,\$2: \$1,res" ;;
+  esac
+  {
+    echo "ReadFile>$text,text"
+    echo "Timer>t0"
+    echo "$line"
+    echo "Timer>t1"
+    echo "Let>ms=t1-t0"
+    if [ $job = replace ]; then echo "WriteLn>$work/replaced.tw,r,res"; fi
+    echo "SOWriteLn>%n% %ms%"
+  } > "$work/$job.scp"
+done
 
-# best wall-clock seconds of $RUNS runs of a command; its standard output goes to $work/last
+# Best wall-clock seconds of $RUNS runs of a command; the standard output of the best run is
+# left in $work/best.
 best() {
   local b="" t s e
   for _ in $(seq "$RUNS"); do
@@ -85,47 +88,61 @@ best() {
     "$@" > "$work/last"
     e=$(date +%s.%N)
     t=$(echo "$e - $s" | bc -l)
-    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; fi
+    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; cp "$work/last" "$work/best"; fi
   done
   printf '%.3f' "$b"
 }
 
 tw() { env -u DISPLAY "$engine" run "$work/$1.scp"; }
 grep_count() { LC_ALL=C.UTF-8 grep "$@" "$text" | wc -l; }
-py_find() { "$py" -c 'import re,sys; t=open(sys.argv[1],encoding="utf-8").read(); print(len(re.findall(sys.argv[2], t, re.S | (re.I if sys.argv[3]=="i" else 0))))' "$text" "$1" "$2"; }
-py_sub() { "$py" -c 'import re,sys; t=open(sys.argv[1],encoding="utf-8").read(); r,n=re.subn(sys.argv[2], r"\2: \1", t, flags=re.S|re.I); open(sys.argv[3],"w",encoding="utf-8").write(r); print(n)' "$text" "$repl_re" "$work/replaced.py"; }
-
-ratio() { echo "scale=2; $1 / $2" | bc -l | sed 's/^\./0./'; }
-
-echo "text: $(wc -c < "$text") bytes, $(wc -l < "$text") lines; engine: $engine; best of $RUNS"
-load=$(best tw load)
-echo "engine start + ReadFile only: ${load}s"
-printf '%-9s %10s %10s %10s %10s %10s %8s %8s\n' job matches tarnwick net grep-P python3 tw/grep tw/py
-
-check() {  # job, expected count, engine count
-  if [ "$2" != "$3" ]; then echo "MISMATCH in $1: tools found $2, engine $3" >&2; exit 1; fi
+# python3 prints the match count and the milliseconds of the matching alone
+py_find() {
+  "$py" -c 'import re,sys,time
+t=open(sys.argv[1],encoding="utf-8").read()
+s=time.perf_counter(); n=len(re.findall(sys.argv[2], t, re.S | (re.I if sys.argv[3]=="i" else 0))); e=time.perf_counter()
+print(n, round((e-s)*1000))' "$text" "$1" "$2"
+}
+py_sub() {
+  "$py" -c 'import re,sys,time
+t=open(sys.argv[1],encoding="utf-8").read()
+s=time.perf_counter(); r,n=re.subn(sys.argv[2], r"\2: \1", t, flags=re.S|re.I); e=time.perf_counter()
+open(sys.argv[3],"w",encoding="utf-8").write(r); print(n, round((e-s)*1000))' "$text" "$repl_re" "$work/replaced.py"
 }
 
-t_tw=$(best tw find); n_tw=$(cat "$work/last")
-t_grep=$(best grep_count -oP "$find_re"); n_grep=$(tr -d ' ' < "$work/last")
-t_py=$(best py_find "$find_re" ""); n_py=$(cat "$work/last")
-check find "$n_grep" "$n_tw"; check find "$n_py" "$n_tw"
-printf '%-9s %10s %10s %10s %10s %10s %8s %8s\n' find "$n_tw" "$t_tw" "$(echo "$t_tw - $load" | bc -l | xargs printf '%.3f')" \
-  "$t_grep" "$t_py" "$(ratio "$t_tw" "$t_grep")" "$(ratio "$t_tw" "$t_py")"
+ratio() { echo "scale=2; $1 / $2" | bc -l | sed 's/^\./0./'; }
+field() { cut -d' ' -f"$1" < "$work/best"; }
+check() {  # job, count of a tool, count of the engine
+  if [ "$2" != "$3" ]; then echo "MISMATCH in $1: tool found $2, engine $3" >&2; exit 1; fi
+}
 
-t_tw=$(best tw caseless); n_tw=$(cat "$work/last")
-t_grep=$(best grep_count -oiP "$case_re"); n_grep=$(tr -d ' ' < "$work/last")
-t_py=$(best py_find "$case_re" i); n_py=$(cat "$work/last")
-check caseless "$n_grep" "$n_tw"; check caseless "$n_py" "$n_tw"
-printf '%-9s %10s %10s %10s %10s %10s %8s %8s\n' caseless "$n_tw" "$t_tw" "$(echo "$t_tw - $load" | bc -l | xargs printf '%.3f')" \
-  "$t_grep" "$t_py" "$(ratio "$t_tw" "$t_grep")" "$(ratio "$t_tw" "$t_py")"
-
-t_tw=$(best tw replace); n_tw=$(cat "$work/last")
-t_py=$(best py_sub); n_py=$(cat "$work/last")
-check replace "$n_py" "$n_tw"
-# WriteLn adds a line end of its own
-if ! cmp -s <(head -c "$(wc -c < "$work/replaced.py")" "$work/replaced.tw") "$work/replaced.py"; then
-  echo "MISMATCH in replace: the replaced texts differ" >&2; exit 1
-fi
-printf '%-9s %10s %10s %10s %10s %10s %8s %8s\n' replace "$n_tw" "$t_tw" "$(echo "$t_tw - $load" | bc -l | xargs printf '%.3f')" \
-  "-" "$t_py" "-" "$(ratio "$t_tw" "$t_py")"
+echo "text: $(wc -c < "$text") bytes, $(wc -l < "$text") lines; engine: $engine; best of $RUNS"
+echo "engine start + ReadFile of the text: $(best tw load)s"
+echo
+echo "whole runs, seconds (engine: start, ReadFile, RegEx; tools: start, read, match):"
+printf '  %-9s %8s %9s %8s %8s %9s %9s\n' job matches tarnwick grep-P python3 tw/grep tw/python
+declare -A tw_ms py_ms
+for job in find caseless replace; do
+  t_tw=$(best tw $job); n_tw=$(field 1); tw_ms[$job]=$(field 2)
+  t_grep=-; r_grep=-
+  if [ $job = replace ]; then
+    t_py=$(best py_sub); check $job "$(field 1)" "$n_tw"; py_ms[$job]=$(field 2)
+    # WriteLn adds a line end of its own
+    if ! cmp -s <(head -c "$(wc -c < "$work/replaced.py")" "$work/replaced.tw") "$work/replaced.py"; then
+      echo "MISMATCH in replace: the replaced texts differ" >&2; exit 1
+    fi
+  else
+    re=$find_re; opt=-oP; flag=""
+    if [ $job = caseless ]; then re=$case_re; opt=-oiP; flag=i; fi
+    t_grep=$(best grep_count $opt "$re"); check "$job (grep)" "$(tr -d ' ' < "$work/best")" "$n_tw"
+    r_grep=$(ratio "$t_tw" "$t_grep")
+    t_py=$(best py_find "$re" "$flag"); check "$job (python3)" "$(field 1)" "$n_tw"; py_ms[$job]=$(field 2)
+  fi
+  printf '  %-9s %8s %9s %8s %8s %9s %9s\n' $job "$n_tw" "$t_tw" "$t_grep" "$t_py" "$r_grep" "$(ratio "$t_tw" "$t_py")"
+done
+echo
+echo "matching alone, milliseconds (the RegEx line with storing its results; the re call):"
+printf '  %-9s %9s %9s %9s\n' job RegEx re tw/python
+for job in find caseless replace; do
+  p=${py_ms[$job]}; [ "$p" -gt 0 ] || p=1
+  printf '  %-9s %9s %9s %9s\n' $job "${tw_ms[$job]}" "${py_ms[$job]}" "$(ratio "${tw_ms[$job]}" "$p")"
+done

@@ -23,14 +23,21 @@ namespace {
     if (!(cond)) std::abort(); \
   } while (0)
 
-const std::string& Path() {
-  static const std::string path = [] {
+// The one scratch file, removed when the fuzzer ends.
+struct ScratchFile {
+  std::string path;
+  ScratchFile() {
     char tmpl[] = "/tmp/tw-readfile-fuzz-XXXXXX";
     int fd = mkstemp(tmpl);
     if (fd >= 0) close(fd);
-    return std::string(tmpl);
-  }();
-  return path;
+    path = tmpl;
+  }
+  ~ScratchFile() { unlink(path.c_str()); }
+};
+
+const std::string& Path() {
+  static const ScratchFile file;
+  return file.path;
 }
 
 }  // namespace

@@ -25,10 +25,15 @@ namespace {
 
 using files::ShellOp;
 
+// Markers stored instead of a value, and the texts of the errors this family reports.
 constexpr const char* kNoFile = "##NOFILE##";
 constexpr const char* kEof = "##EOF##";
 constexpr const char* kErrPrefix = "##ERR## - Code : ";
 constexpr const char* kFileNotFound = "File Not Found";
+constexpr const char* kMissingParameter = " has Missing Parameter.";    // after the command name
+constexpr const char* kNoDirectory[] = {"Directory ", " Does Not Exist."};  // around the path
+constexpr const char* kCannotEnter = " cannot be entered: ";  // between the path and the reason
+constexpr const char* kReadError = "Error reading file: ";    // before the reason
 
 // Splits "before,after" at the first comma; `after` is empty when there is none.
 void CutAtFirstComma(const std::string& text, std::string& before, std::string& after) {
@@ -58,7 +63,7 @@ void RunShellOp(Engine& e, ShellOp op, const std::string& source, const std::str
 void SourceTargetCommand(Engine& e, const std::string& params, ShellOp op, const char* name) {
   size_t c = params.rfind(',');
   if (c == std::string::npos) {
-    e.PerformError(std::string(name) + " has Missing Parameter.");
+    e.PerformError(name + std::string(kMissingParameter));
     return;
   }
   std::string source = e.GetVariable(params.substr(0, c));
@@ -80,7 +85,9 @@ std::string Format(const char* fmt, const std::tm& tm) {
   return std::string(buf, n);
 }
 
-// Oldest (`newest` false) or newest matching file; see GetOldestFile.
+// GetOldestFile and GetNewestFile: a single match is stored as it is (even a folder); among two
+// or more only files compete, the first file in name order starting, and a later one taking its
+// place only when strictly older (newer) in two-second steps.
 void ExtremeFile(Engine& e, const std::string& params, bool newest) {
   std::string spec, result;
   if (!ValueAndResult(e, params, spec, result)) return;
@@ -129,11 +136,11 @@ void vrChangeDir(Engine& e, const std::string& p) {
   std::string path = e.GetVariable(p);
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    e.PerformError("Directory " + path + " Does Not Exist.");
+    e.PerformError(kNoDirectory[0] + path + kNoDirectory[1]);
     return;
   }
   if (chdir(path.c_str()) != 0)
-    e.PerformError("Directory " + path + " cannot be entered: " + std::strerror(errno));
+    e.PerformError(kNoDirectory[0] + path + kCannotEnter + std::strerror(errno));
 }
 
 // ---- file information and lists ----
@@ -239,7 +246,7 @@ void vrReadFile(Engine& e, const std::string& p) {
   else if (r.status == files::ReadStatus::NoFile)
     e.PutVariable(result, kNoFile);
   else
-    e.PerformError(std::string("Error reading file: ") + std::strerror(r.error));
+    e.PerformError(kReadError + std::string(std::strerror(r.error)));
 }
 
 // WriteLn>file,result,text
@@ -279,7 +286,7 @@ void vrCSVFileToArray(Engine& e, const std::string& p) {
     return;
   }
   if (r.status == files::ReadStatus::Error) {
-    e.PerformError(std::string("Error reading file: ") + std::strerror(r.error));
+    e.PerformError(kReadError + std::string(std::strerror(r.error)));
     return;
   }
   auto put = [&](const std::string& name, const std::string& value) {

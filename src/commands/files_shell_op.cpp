@@ -251,7 +251,8 @@ int ResolveSources(std::string_view sourceText, std::vector<std::string>& source
     return sources.empty() ? ENOENT : 0;
   }
   if (source.size() >= PATH_MAX) return ENAMETOOLONG;
-  if (!Exists(source)) return ENOENT;
+  struct stat st;
+  if (lstat(source.c_str(), &st) != 0) return errno;
   sources.push_back(source);
   return 0;
 }
@@ -315,8 +316,8 @@ ShellOpResult ShellFileOperation(ShellOp op, std::string_view sourceText,
   }
 
   std::string target(targetText);
-  if (target.empty()) {
-    result.code = ENOENT;
+  if (target.empty() || target.size() >= PATH_MAX) {
+    result.code = target.empty() ? ENOENT : ENAMETOOLONG;
     return result;
   }
   if (op == ShellOp::Rename) {

@@ -2,7 +2,6 @@
 #include "commands/ini_file.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -308,10 +307,11 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes, WriteMo
     return err;
   }
   if (exists) {
-    ::fchmod(fd, old.st_mode & 07777);
+    // Owner first: a change of owner may clear set-id bits that the mode then restores. Another
+    // owner cannot be kept without privileges; the file then belongs to the writer.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Another owner cannot be kept without privileges; the file then belongs to the writer.
     }
+    ::fchmod(fd, old.st_mode & 07777);
   }
   int err = WriteAll(fd, bytes);
   if (err == 0 && ::fsync(fd) != 0) err = errno;

@@ -35,7 +35,9 @@ TEST(Crypt, TwiceWithTheSameKeyGivesTheTextBack) {
     for (const std::string& key : keys) {
       for (const std::string& text : texts) {
         std::string once = CryptText(key, text, level);
-        if (!text.empty()) EXPECT_NE(once, text) << key;
+        if (!text.empty()) {
+          EXPECT_NE(once, text) << key;
+        }
         EXPECT_EQ(CryptText(key, once, level), text) << "key " << key << " level " << static_cast<int>(level);
       }
     }

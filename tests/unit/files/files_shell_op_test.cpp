@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "commands/files_match.h"
 #include "support/engine_fixture.h"
 
 namespace tw::files {
@@ -195,6 +196,21 @@ TEST_F(ShellOpTest, FileAndFolderNeverReplaceEachOther) {
   EXPECT_EQ(t.read("f"), "file");
 }
 
+TEST_F(ShellOpTest, OverlongPathsFailClearly) {
+  // Paths may be as long as the system allows (4,095 bytes, names 255); longer ones fail with
+  // ENAMETOOLONG and change nothing.
+  t.write("a.txt", "x");
+  std::string longName(300, 'n');
+  std::string longPath = t.path();
+  while (longPath.size() < 4200) longPath += "/" + std::string(200, 'd');
+  EXPECT_EQ(ShellFileOperation(ShellOp::Copy, P(longName), P("b"), false).code, ENAMETOOLONG);
+  EXPECT_EQ(ShellFileOperation(ShellOp::Copy, P("a.txt"), longPath, false).code, ENAMETOOLONG);
+  EXPECT_EQ(ShellFileOperation(ShellOp::Copy, P("a.txt"), P(longName), false).code, ENAMETOOLONG);
+  EXPECT_EQ(ShellFileOperation(ShellOp::Delete, longPath, "", false).code, ENAMETOOLONG);
+  EXPECT_EQ(t.read("a.txt"), "x");
+  EXPECT_EQ(ListMatches(t.path() + "/", "*").size(), 1u);  // no folders left half made
+}
+
 TEST_F(ShellOpTest, PartialFailureStillDoesTheRest) {
   t.write("a.txt", "1");
   t.write("b.txt", "2");
@@ -206,12 +222,11 @@ TEST_F(ShellOpTest, PartialFailureStillDoesTheRest) {
 }
 
 TEST_F(ShellOpTest, FailedCopyLeavesTheOldTarget) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads unreadable files";
-  t.write("a.txt", "new");
+  // /proc/self/mem opens as a regular file but fails on the first read.
   t.write("b.txt", "old");
-  chmod(P("a.txt").c_str(), 0);
-  EXPECT_EQ(ShellFileOperation(ShellOp::Copy, P("a.txt"), P("b.txt"), true).code, EACCES);
+  EXPECT_EQ(ShellFileOperation(ShellOp::Copy, "/proc/self/mem", P("b.txt"), true).code, EIO);
   EXPECT_EQ(t.read("b.txt"), "old");
+  EXPECT_EQ(ListMatches(t.path() + "/", "*").size(), 1u);  // no temporary file left
 }
 
 }  // namespace
