@@ -203,30 +203,11 @@ bool ValidGroupName(std::string_view name) {
 }
 
 // Length of the UTF-8 sequence at s[i] and its code point; an invalid byte stands for itself.
-size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-             : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-  if (len == 0 || i + len > s.size()) {
-    cp = c;
-    return 1;
-  }
-  uint32_t v = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) {
-      cp = c;
-      return 1;
-    }
-    v = (v << 6) | (d & 0x3Fu);
-  }
-  static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (v < kMin[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
-    cp = c;
-    return 1;
-  }
-  cp = v;
-  return len;
+size_t CodePointAt(std::string_view s, size_t i, uint32_t& cp) {
+  size_t len = DecodeUtf8(s, i, cp);
+  if (len != 0) return len;
+  cp = static_cast<unsigned char>(s[i]);
+  return 1;
 }
 
 // The Windows-1252 byte of a code point, when it has one.
@@ -660,7 +641,7 @@ class Translator {
   void AppendEbcdicBytes(std::string_view s, std::vector<unsigned char>& out) {
     auto ansi = [&](size_t i, size_t& len) -> unsigned char {
       uint32_t cp;
-      len = DecodeUtf8(s, i, cp);
+      len = CodePointAt(s, i, cp);
       std::optional<unsigned char> b = len == 1 && cp >= 0x80 && cp == static_cast<unsigned char>(s[i])
                                            ? std::optional<unsigned char>(static_cast<unsigned char>(cp))
                                            : AnsiByte(cp);
@@ -698,7 +679,7 @@ class Translator {
               int h = i < s.size() ? HexValue(s[i]) : -1;
               if (h < 0) {
                 uint32_t cp;
-                std::string bad = i < s.size() ? std::string(s.substr(i, DecodeUtf8(s, i, cp))) : "";
+                std::string bad = i < s.size() ? std::string(s.substr(i, CodePointAt(s, i, cp))) : "";
                 Fail(Text(Msg::kInvalidHexDigit, bad));
               }
               value = value * 16 + h;

@@ -22,33 +22,6 @@ std::string_view TrimLineBlanks(std::string_view s) {
 
 namespace {
 
-// Decodes one UTF-8 sequence at `i`; 0 when the bytes there are not a valid sequence.
-size_t DecodeUtf8At(std::string_view s, size_t i, uint32_t& cp) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t len;
-  uint32_t min;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    len = 2, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, cp = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (d & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
 uint32_t FoldCodePoint(uint32_t cp) {
   if (cp >= 'A' && cp <= 'Z') return cp + 32;
   if (cp < 0xC0) return cp;
@@ -78,7 +51,7 @@ std::string FoldNameCase(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     uint32_t cp = 0;
-    size_t len = DecodeUtf8At(s, i, cp);
+    size_t len = DecodeUtf8(s, i, cp);
     if (len == 0) {  // not UTF-8: read as Windows-1252, as everywhere else
       AppendUtf8(out, FoldCodePoint(Cp1252ToCodePoint(static_cast<unsigned char>(s[i++]))));
       continue;
@@ -147,7 +120,7 @@ std::string Utf8ToUtf16(std::string_view text, bool bigEndian) {
   size_t i = 0;
   while (i < valid.size()) {
     uint32_t cp = 0;
-    size_t len = DecodeUtf8At(valid, i, cp);
+    size_t len = DecodeUtf8(valid, i, cp);
     if (len == 0) {  // cannot happen after BytesToUtf8; keep the loop safe anyway
       cp = 0xFFFD;
       len = 1;

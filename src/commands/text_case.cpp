@@ -36,28 +36,11 @@ locale_t CaseLocale() {
 }
 
 // Decodes one code point at i; false (and len 1) for a byte that does not start valid UTF-8.
-bool DecodeUtf8(std::string_view s, size_t i, uint32_t& cp, size_t& len) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
+bool DecodeAt(std::string_view s, size_t i, uint32_t& cp, size_t& len) {
+  len = DecodeUtf8(s, i, cp);
+  if (len != 0) return true;
   len = 1;
-  if (c < 0x80) {
-    cp = c;
-    return true;
-  }
-  size_t n;
-  uint32_t min;
-  if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F, min = 0x80;
-  else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F, min = 0x800;
-  else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07, min = 0x10000;
-  else return false;
-  if (i + n > s.size()) return false;
-  for (size_t k = 1; k < n; ++k) {
-    unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (d & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  len = n;
-  return true;
+  return false;
 }
 
 template <typename Map>
@@ -68,7 +51,7 @@ std::string MapText(std::string_view s, Map map) {
   for (size_t i = 0; i < s.size();) {
     uint32_t cp;
     size_t len;
-    if (!DecodeUtf8(s, i, cp, len)) {
+    if (!DecodeAt(s, i, cp, len)) {
       out += s[i++];
       continue;
     }

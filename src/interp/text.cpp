@@ -123,12 +123,13 @@ uint32_t Cp1252ToCodePoint(unsigned char b) {
   return b;
 }
 
-// Length of a valid UTF-8 sequence starting at s[i], 0 when invalid.
-static size_t ValidUtf8Length(std::string_view s, size_t i) {
+size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   size_t len;
-  uint32_t cp;
-  if (c < 0x80) return 1;
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
   if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
   else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
   else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
@@ -149,7 +150,8 @@ std::string BytesToUtf8(std::string_view bytes) {
   out.reserve(bytes.size());
   size_t i = 0;
   while (i < bytes.size()) {
-    size_t len = ValidUtf8Length(bytes, i);
+    uint32_t cp;
+    size_t len = DecodeUtf8(bytes, i, cp);
     if (len == 0) {
       AppendUtf8(out, Cp1252ToCodePoint(static_cast<unsigned char>(bytes[i])));
       ++i;

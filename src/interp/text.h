@@ -33,6 +33,9 @@ std::string CodePointSubstr(std::string_view s, size_t start, size_t count);
 // 1-based code point position of `needle` in `hay` at or after 1-based code point `from`; 0 when absent.
 size_t CodePointPos(std::string_view needle, std::string_view hay, size_t from = 1);
 
+// Decodes the UTF-8 sequence at s[i] into `cp` and returns its length; 0 when the bytes there
+// are not valid UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
+size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, uint32_t cp);
 // One Windows-1252 byte as UTF-8 (the five unassigned bytes map to U+0081, U+008D, U+008F,
