@@ -65,6 +65,25 @@ printf '  bash     %8.3f s  %12.0f statements/s\n' "$t_bash" "$bash_sps"
 printf '  ratio tarnwick/python3 (lines per second over statements per second): %.2f\n' "$(echo "$engine_lps / $python_sps" | bc -l)"
 printf '  ratio tarnwick/bash: %.2f\n' "$(echo "$engine_lps / $bash_sps" | bc -l)"
 
+# Jumps and calls in a 10,000-line script: the label and the subroutine sit at its end.
+{
+  echo "Let>n=0"
+  echo "Label>again"
+  echo "GoSub>Far"
+  echo "If>n<10000,again"
+  echo "Goto>finish"
+  for k in $(seq 1 10000); do echo "Label>filler$k"; done
+  echo "SRT>Far"
+  echo "Let>n=n+1"
+  echo "END>Far"
+  echo "Label>finish"
+  echo "SOWriteLn>%n%"
+} > "$work/far.scp"
+t_far=$(measure "$engine" run "$work/far.scp")
+[ "$(tr -d '\r' < "$work/out")" = "10000" ] || { echo "jump script gave $(cat "$work/out")"; exit 1; }
+printf 'jumps in a 10,000-line script: 10,000 calls + 10,000 conditional jumps in %.3f s (%.0f per second)\n' \
+  "$t_far" "$(echo "20000 / $t_far" | bc -l)"
+
 best=999
 for _ in 1 2 3 4 5; do
   t=$(measure "$engine" run "$work/empty.scp")
