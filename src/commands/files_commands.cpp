@@ -139,7 +139,7 @@ void vrChangeDir(Engine& e, const std::string& p) {
     e.PerformError(kNoDirectory[0] + path + kNoDirectory[1]);
     return;
   }
-  if (chdir(path.c_str()) != 0)
+  if (ChangeWorkingDirectory(path) != 0)
     e.PerformError(kNoDirectory[0] + path + kCannotEnter + std::strerror(errno));
 }
 

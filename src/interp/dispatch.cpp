@@ -167,9 +167,9 @@ HandlerFn HandlerOf(const CommandDef* def) {
 }
 
 void KeepCwdCurrent(Engine& e) {
-  char buf[PATH_MAX];
-  if (!getcwd(buf, sizeof buf)) return;
-  if (e.Setting("CWD") != buf) e.PutVariable("CWD", buf);
+  const std::string& cwd = WorkingDirectory();
+  if (cwd.empty()) return;
+  if (e.Setting("CWD") != cwd) e.PutVariable("CWD", cwd);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The engine's process-wide state: stop and pause, the pump, waits, settings.
 #include "interp/engine.h"
 
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <thread>
@@ -20,6 +21,25 @@ void OnInterrupt(int) {
   g_interrupts = 1;
 }
 }  // namespace
+
+namespace {
+std::string g_cwd;
+bool g_cwdKnown = false;
+}  // namespace
+
+int ChangeWorkingDirectory(const std::string& path) {
+  g_cwdKnown = false;
+  return chdir(path.c_str());
+}
+
+const std::string& WorkingDirectory() {
+  if (!g_cwdKnown) {
+    char buf[PATH_MAX];
+    g_cwd = getcwd(buf, sizeof buf) ? buf : "";
+    g_cwdKnown = !g_cwd.empty();
+  }
+  return g_cwd;
+}
 
 void Engine::RequestStopFromSignal() { g_interrupts = 1; }
 

@@ -175,6 +175,12 @@ class Engine {
   std::vector<std::string> m_scriptArgs;
 };
 
+// Changes the process's working directory; every change of it goes through here, so the
+// engine knows when its cached copy of the directory is stale. Returns chdir's result.
+int ChangeWorkingDirectory(const std::string& path);
+// The process's working directory (cached between changes).
+const std::string& WorkingDirectory();
+
 // Installs the SIGINT handler: the first Ctrl+C requests the stop, a second ends the process.
 void InstallInterruptHandler();
 
