@@ -72,36 +72,6 @@ bool NamesEqual(std::string_view a, std::string_view b) { return FoldNameCase(a)
 
 namespace {
 
-std::string Utf16ToUtf8Strict(std::string_view bytes, bool bigEndian, bool& lossless) {
-  std::string out;
-  out.reserve(bytes.size());
-  auto unit = [&](size_t at) -> uint32_t {
-    unsigned a = static_cast<unsigned char>(bytes[at]);
-    unsigned b = static_cast<unsigned char>(bytes[at + 1]);
-    return bigEndian ? (a << 8 | b) : (b << 8 | a);
-  };
-  if (bytes.size() % 2 != 0) lossless = false;
-  size_t i = 0;
-  while (i + 1 < bytes.size()) {
-    uint32_t u = unit(i);
-    i += 2;
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < bytes.size()) {
-      uint32_t lo = unit(i);
-      if (lo >= 0xDC00 && lo <= 0xDFFF) {
-        i += 2;
-        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) {
-      u = 0xFFFD;
-      lossless = false;
-    }
-    AppendUtf8(out, u);
-  }
-  return out;
-}
-
 void AppendUtf16Unit(std::string& out, uint32_t u, bool bigEndian) {
   char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
   if (bigEndian) {
@@ -143,7 +113,7 @@ std::string Utf8ToUtf16Le(std::string_view text) { return Utf8ToUtf16(text, fals
 
 std::string Utf16LeToUtf8(std::string_view bytes) {
   bool lossless = true;
-  return Utf16ToUtf8Strict(bytes, false, lossless);
+  return Utf16ToUtf8(bytes, false, &lossless);
 }
 
 EditableText DecodeEditableText(std::string_view bytes) {
@@ -154,7 +124,7 @@ EditableText DecodeEditableText(std::string_view bytes) {
   } else if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
     bool big = bytes[0] == '\xFE';
     t.encoding = big ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
-    t.text = Utf16ToUtf8Strict(bytes.substr(2), big, t.roundTrips);
+    t.text = Utf16ToUtf8(bytes.substr(2), big, &t.roundTrips);
     // Characters outside UTF-16's reach cannot occur, but check the whole way back to be sure.
     if (t.roundTrips && EncodeEditableText(t.encoding, t.text) != bytes) t.roundTrips = false;
   } else {

@@ -163,14 +163,16 @@ std::string BytesToUtf8(std::string_view bytes) {
   return out;
 }
 
-static std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian, bool* lossless) {
   std::string out;
-  size_t i = 0;
+  out.reserve(bytes.size());
   auto unit = [&](size_t at) -> uint32_t {
     unsigned char a = static_cast<unsigned char>(bytes[at]);
     unsigned char b = static_cast<unsigned char>(bytes[at + 1]);
     return bigEndian ? (a << 8 | b) : (b << 8 | a);
   };
+  if (lossless && bytes.size() % 2 != 0) *lossless = false;
+  size_t i = 0;
   while (i + 1 < bytes.size()) {
     uint32_t u = unit(i);
     i += 2;
@@ -182,7 +184,10 @@ static std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         continue;
       }
     }
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+    if (u >= 0xD800 && u <= 0xDFFF) {
+      u = 0xFFFD;
+      if (lossless) *lossless = false;
+    }
     AppendUtf8(out, u);
   }
   return out;

@@ -43,6 +43,9 @@ void AppendUtf8(std::string& out, uint32_t cp);
 uint32_t Cp1252ToCodePoint(unsigned char b);
 // Text that is valid UTF-8 stays as it is; each invalid byte is read as Windows-1252.
 std::string BytesToUtf8(std::string_view bytes);
+// UTF-16 bytes (without byte-order mark) as UTF-8; a lone surrogate becomes U+FFFD. When
+// `lossless` is given it is cleared if anything could not be read exactly.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian, bool* lossless = nullptr);
 // Decodes a script or text file: a byte-order mark selects UTF-8, UTF-16 LE or BE; otherwise
 // UTF-8 with Windows-1252 for invalid bytes.
 std::string DecodeTextFile(std::string_view bytes);
