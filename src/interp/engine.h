@@ -150,6 +150,9 @@ class Engine {
   bool CountLine() { return m_options.maxLines == 0 || ++m_linesRun <= m_options.maxLines; }
   void set_paused(bool p) { m_paused = p; }
   std::string app_title;
+  // The last foreground window of another process (set when a run starts).
+  platform::WindowHandle CurForeground = 0;
+  bool mouseButtonsSwapped = false;
 
   // Plug-in points filled by later subsystems.
   // The reader of DIALOG blocks: consumes the block, leaving the run's pointer after it.

@@ -72,10 +72,17 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
   rs.Debug = 0;
   if (vs.scope(0).empty()) e.PutVariable("_LINE_NUM", "0");
   else SetLineNum(vs, 0);
+  e.mouseButtonsSwapped = e.desktop().MouseButtonsSwapped();
+  bool screenSaverDisabled = false;
+  if (!code) {
+    e.desktop().WakeScreen();
+    screenSaverDisabled = e.desktop().DisableScreenSaver();
+  }
 
   if (run.kind == RunKind::File) {
     if (!LoadScriptFile(run.scriptName, run.lines)) {
       e.ui().MessageDlg("Error Attempting to open : " + run.scriptName, platform::BoxType::Warning, platform::kButtonOK);
+      if (screenSaverDisabled) e.desktop().EnableScreenSaver();  // undo what preparation did
       return std::string();
     }
   }
@@ -92,6 +99,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
   rs.lg = run.lg;
   rs.pg = run.pg;
   if (WriteStartStop(e, run)) e.LogStep(StartStopText(e, run, true));
+  e.CurForeground = e.desktop().ForegroundWindow();
   if (!run.startSub.empty()) CallSubroutine(e, run, run.startSub);
 
   uint32_t cycles = 0;
@@ -157,6 +165,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     std::fclose(rs.MyLog);
     rs.MyLog = nullptr;
   }
+  if (screenSaverDisabled) e.desktop().EnableScreenSaver();
   return e.GetVariable("%MACRO_RESULT%");
 }
 

@@ -26,6 +26,14 @@ class Desktop {
   virtual WindowHandle ForegroundWindow() = 0;
   // Releases the Shift, Ctrl and Alt keys (end of a run).
   virtual void ReleaseModifierKeys() {}
+  // Whether the user has swapped the mouse buttons.
+  virtual bool MouseButtonsSwapped() { return false; }
+  // Start of a run: minimises a running screen saver and moves the pointer 10 pixels and back,
+  // so the screen wakes up.
+  virtual void WakeScreen() {}
+  // Turns the screen saver off; true when it was on (the run turns it on again at its end).
+  virtual bool DisableScreenSaver() { return false; }
+  virtual void EnableScreenSaver() {}
 };
 
 // No display: no window exists and desktop actions do nothing.
