@@ -107,32 +107,11 @@ RegFields SplitRegFields(Engine& e, const std::string& params, RegShape shape) {
 // digits within the signed 32-bit range, or up to 32 bits of hexadecimal digits after "$", "x"
 // or "0x" (the syntax of the engine's integer rule).
 std::optional<uint32_t> ToInt32(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-  bool hex = false;
-  if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
-    hex = true;
-    ++i;
-  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
-  if (i >= s.size()) return std::nullopt;
-  uint64_t v = 0;
-  const uint64_t limit = hex ? 0xFFFFFFFFull : (neg ? 0x80000000ull : 0x7FFFFFFFull);
-  for (; i < s.size(); ++i) {
-    char c = s[i];
-    unsigned d;
-    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (hex && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (hex && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-    else return std::nullopt;
-    v = v * (hex ? 16 : 10) + d;
-    if (v > limit) return std::nullopt;
-  }
-  return static_cast<uint32_t>(neg ? 0 - v : v);
+  std::optional<WholeNumber> n = ParseWholeNumber(s);
+  if (!n) return std::nullopt;
+  const uint64_t limit = n->hex ? 0xFFFFFFFFull : (n->negative ? 0x80000000ull : 0x7FFFFFFFull);
+  if (n->magnitude > limit) return std::nullopt;
+  return static_cast<uint32_t>(n->negative ? 0 - n->magnitude : n->magnitude);
 }
 
 // The text RegistryReadKey stores for a value.

@@ -57,42 +57,40 @@ uint32_t TickCount32() {
   return static_cast<uint32_t>(ms);
 }
 
-uint32_t MyStrToInt(std::string_view s) {
+std::optional<WholeNumber> ParseWholeNumber(std::string_view s) {
+  WholeNumber n;
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    neg = s[i] == '-';
-    ++i;
-  }
-  bool hex = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) n.negative = s[i++] == '-';
   if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
-    hex = true;
+    n.hex = true;
     ++i;
   } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    hex = true;
+    n.hex = true;
     i += 2;
   }
-  if (i >= s.size()) return 0;
-  uint64_t v = 0;
-  const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (neg ? 1u : 0u);
+  if (i >= s.size()) return std::nullopt;
+  const unsigned base = n.hex ? 16 : 10;
   for (; i < s.size(); ++i) {
     char c = s[i];
     unsigned d;
     if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (hex && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (hex && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-    else return 0;
-    unsigned base = hex ? 16 : 10;
-    if (hex) {
-      // Hexadecimal texts may use all 64 bits.
-      if (v > (std::numeric_limits<uint64_t>::max() - d) / base) return 0;
-    } else if (v > (limit - d) / base) {
-      return 0;
-    }
-    v = v * base + d;
+    else if (n.hex && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+    else if (n.hex && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+    else return std::nullopt;
+    if (n.magnitude > (std::numeric_limits<uint64_t>::max() - d) / base) return std::nullopt;
+    n.magnitude = n.magnitude * base + d;
   }
-  if (neg) v = 0 - v;
+  return n;
+}
+
+uint32_t MyStrToInt(std::string_view s) {
+  std::optional<WholeNumber> n = ParseWholeNumber(s);
+  if (!n) return 0;
+  // Decimal texts must fit a signed 64-bit value; hexadecimal ones may use all 64 bits.
+  const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (n->negative ? 1u : 0u);
+  if (!n->hex && n->magnitude > limit) return 0;
+  uint64_t v = n->negative ? 0 - n->magnitude : n->magnitude;
   return static_cast<uint32_t>(v);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -130,6 +131,16 @@ class VariableStore {
 
 // Milliseconds since boot, wrapping at 32 bits (the TickCount of assignments).
 uint32_t TickCount32();
+
+// The syntax of a whole-number text: optional leading spaces and sign, then decimal digits, or
+// hexadecimal digits after "$", "x", "X", "0x" or "0X"; nothing may follow. Empty when the text
+// is not one or its digits do not fit in 64 bits.
+struct WholeNumber {
+  bool negative = false;
+  bool hex = false;
+  uint64_t magnitude = 0;
+};
+std::optional<WholeNumber> ParseWholeNumber(std::string_view s);
 
 // The one text-to-integer rule: a signed 64-bit decimal or hexadecimal ("$", "x", "0x") text
 // with optional leading spaces and sign; the low 32 bits as unsigned; 0 when not a whole number.
