@@ -1,6 +1,9 @@
 // Variable resolution and assignment: whole names, '%name%' references, program arguments,
 // braced complex expressions, and the LOCALVARS scope rules.
 #include "interp/engine.h"
+
+#include <cstring>
+
 #include "interp/expression/expression.h"
 #include "interp/interpreter.h"
 #include "interp/number_format.h"
@@ -34,6 +37,36 @@ class FixedOverride {
   std::string m_saved;
 };
 
+// A text is resolved again while substitution changes it, so chains like a -> %b% -> 5 reach
+// their end. A value that refers to itself through other text grows on every round and would
+// never settle: the rounds stop after a fixed number, or once such a text has grown past a cap
+// (the rest of a round that passes the cap keeps its references as they are), and the text of
+// the last round is the result. The first round of a text is never capped.
+constexpr int kMaxResolutionRounds = 16;
+constexpr size_t kMaxGrownText = size_t{1} << 20;
+thread_local int t_resolutionRounds = 0;
+
+class ResolutionRound {
+ public:
+  ResolutionRound() { ++t_resolutionRounds; }
+  ~ResolutionRound() { --t_resolutionRounds; }
+  ResolutionRound(const ResolutionRound&) = delete;
+  ResolutionRound& operator=(const ResolutionRound&) = delete;
+};
+
+bool GrownPastCap(std::string_view before, const std::string& after) {
+  return t_resolutionRounds > 0 && after.size() > before.size() && after.size() > kMaxGrownText;
+}
+
+bool MayResolveAgain(std::string_view before, const std::string& after) {
+  return t_resolutionRounds < kMaxResolutionRounds && !GrownPastCap(before, after);
+}
+
+// Whether `text` contains `part`, in time linear in their lengths.
+bool Contains(std::string_view text, std::string_view part) {
+  return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
 bool LookupArgument(const Engine& e, std::string_view name, std::string& value) {
   for (const std::string& a : e.ScriptArgs()) {
     if (a.empty() || a[0] != '/') continue;
@@ -49,8 +82,8 @@ bool LookupArgument(const Engine& e, std::string_view name, std::string& value) 
 
 }  // namespace
 
-bool ComplexExpressionsEnabled(Engine& e) { return e.Setting("DISABLE_COMPLEX_EXPRESSIONS") != "1"; }
-bool IgnoreErrors(Engine& e) { return e.Setting("IGNOREERRORS") == "1"; }
+bool ComplexExpressionsEnabled(Engine& e) { return e.Setting(HotSetting::kDisableComplexExpressions) != "1"; }
+bool IgnoreErrors(Engine& e) { return e.Setting(HotSetting::kIgnoreErrors) == "1"; }
 
 std::string PrepareExpression(Engine& e, std::string_view inner) {
   if (inner.find('%') == std::string_view::npos) return e.GetVariable(inner);
@@ -122,6 +155,10 @@ std::string GetVariableFromTable(Engine& e, std::string_view nameIn, size_t tabn
       ++i;
       continue;
     }
+    if (GrownPastCap(name, out)) {
+      out.append(name.substr(i));
+      break;
+    }
     size_t close = name.find('%', i + 1);
     if (close == std::string_view::npos) {
       out += c;
@@ -154,7 +191,8 @@ std::string GetVariableFromTable(Engine& e, std::string_view nameIn, size_t tabn
   }
 
   if (out != name && keep) {
-    if (out.find(name) != std::string::npos) return out;
+    if (Contains(out, name) || !MayResolveAgain(name, out)) return out;
+    ResolutionRound round;
     if (ignore) {
       FixedOverride noTrim(vs, kIgnoreSpaces, "0");
       return GetVariableFromTable(e, out, tabnum, keep, found);
@@ -294,7 +332,7 @@ void Engine::PutVariable(std::string_view nameIn, std::string_view valueIn, bool
     Scope& sc = vs.scope(first);
     int pos = sc.Find(upper);
     if (pos >= 0) {
-      sc.at(static_cast<size_t>(pos)).Value = value;
+      sc.SetValue(static_cast<size_t>(pos), value);
       sc.at(static_cast<size_t>(pos)).TickCount = now;
       hit = true;
     }
@@ -304,7 +342,7 @@ void Engine::PutVariable(std::string_view nameIn, std::string_view valueIn, bool
       Scope& sc = vs.scope(s);
       int pos = sc.Find(upper);
       if (pos >= 0) {
-        sc.at(static_cast<size_t>(pos)).Value = value;
+        sc.SetValue(static_cast<size_t>(pos), value);
         sc.at(static_cast<size_t>(pos)).TickCount = now;
         hit = true;
       }
