@@ -169,7 +169,7 @@ HandlerFn HandlerOf(const CommandDef* def) {
 void KeepCwdCurrent(Engine& e) {
   const std::string& cwd = WorkingDirectory();
   if (cwd.empty()) return;
-  if (e.Setting("CWD") != cwd) e.PutVariable("CWD", cwd);
+  if (e.Setting(HotSetting::kCwd) != cwd) e.PutVariable("CWD", cwd);
 }
 
 }  // namespace

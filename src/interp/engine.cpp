@@ -2,6 +2,7 @@
 #include "interp/engine.h"
 
 #include <climits>
+#include <iterator>
 #include <csignal>
 #include <ctime>
 #include <thread>
@@ -96,6 +97,10 @@ bool Engine::FastSetting(std::string_view name, std::string& out) {
   if (!m_run || !m_scriptArgs.empty() || name.empty() || name == "VAREXPLICIT") return false;
   if (name.find_first_of("% {}") != std::string_view::npos) return false;
   VariableStore& vs = *m_run->store;
+  if (const std::string* cached = vs.CachedSetting(name)) {
+    out = *cached;
+    return true;
+  }
   if (vs.FixedIs(kIgnoreSpaces, "1")) return false;
   size_t top = vs.depth();
   while (top > 0 && vs.scope(top - 1).empty()) --top;
@@ -121,13 +126,39 @@ bool Engine::FastSetting(std::string_view name, std::string& out) {
   }
   if (!hit || hit->Value == name) {
     out = std::move(ref);
-    return true;
+  } else {
+    const std::string& v = hit->Value;
+    if (v.find('%') != std::string::npos) return false;
+    if (implicitNames && v.find(' ') == std::string::npos && resolving.Find(v) >= 0) return false;
+    out = v;
   }
-  const std::string& v = hit->Value;
-  if (v.find('%') != std::string::npos) return false;
-  if (implicitNames && v.find(' ') == std::string::npos && resolving.Find(v) >= 0) return false;
-  out = v;
+  // The answer depends on the names present (covered by the change counter), on the two fixed
+  // entries read above and on the value of the entry found.
+  Scope& s0 = vs.scope(0);
+  for (FixedEntry f : {kVarExplicit, kIgnoreSpaces})
+    if (static_cast<size_t>(f) < s0.size()) s0.at(f).watched = true;
+  if (hit) hit->watched = true;
+  vs.CacheSetting(name, out);
   return true;
+}
+
+namespace {
+constexpr std::string_view kHotSettingNames[] = {"STEP_DELAY", "CWD", "IGNOREERRORS", "DISABLE_COMPLEX_EXPRESSIONS",
+                                                 "_WRITE_LOG_FILE", "_DUMP_VARS"};
+static_assert(std::size(kHotSettingNames) == static_cast<size_t>(HotSetting::kCount));
+}  // namespace
+
+const std::string& Engine::Setting(HotSetting which) {
+  static thread_local std::string noRun;
+  std::string_view name = kHotSettingNames[static_cast<size_t>(which)];
+  if (!m_run) return noRun = Setting(name);
+  VariableStore::CachedValue& slot = m_run->store->Hot(which);
+  if (slot.valid && slot.changes == t_variableChanges) return slot.value;
+  // Only the fast path records what its answer depends on, so only its answers are kept.
+  slot.valid = FastSetting(name, slot.value);
+  if (!slot.valid) slot.value = Setting(name);
+  slot.changes = t_variableChanges;
+  return slot.value;
 }
 
 std::string Engine::Setting(std::string_view name) {

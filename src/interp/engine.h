@@ -110,6 +110,9 @@ class Engine {
   void PerformError(const std::string& text);
   // The value of '%NAME%' (the text itself when no such variable exists).
   std::string Setting(std::string_view name);
+  // The settings consulted on every line, by number: the same answer as Setting(name), kept
+  // between lines while no variable change could alter it. Valid until the next call.
+  const std::string& Setting(HotSetting which);
   // A flag is on only when its value is exactly "1".
   bool FlagOn(std::string_view name) { return Setting(name) == "1"; }
   // A setting is "set" when it resolves to something other than its own '%NAME%'.

@@ -73,9 +73,15 @@ void AddOrSub(Engine& e, const std::string& params, bool add) {
     TryTextToFloat(current, '.', cur);
     double r = add ? cur + amount : cur - amount;
     char buf[64];
-    if (r != std::floor(r)) std::snprintf(buf, sizeof buf, "%.2f", r);
-    else std::snprintf(buf, sizeof buf, "%.0f", r);
-    result = buf;
+    if (r != std::floor(r)) {
+      std::snprintf(buf, sizeof buf, "%.2f", r);
+      result = buf;
+    } else if (std::fabs(r) < 1e15 && !(r == 0 && std::signbit(r))) {
+      result = std::to_string(static_cast<int64_t>(r));  // what "%.0f" prints, without printf
+    } else {
+      std::snprintf(buf, sizeof buf, "%.0f", r);
+      result = buf;
+    }
   } else {
     std::tm date{};
     int64_t day = 0;

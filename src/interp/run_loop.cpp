@@ -37,9 +37,8 @@ class CurrentRun {
 void SetLineNum(VariableStore& vs, long number) {
   Scope& s0 = vs.scope(0);
   if (s0.empty()) return;
-  VariableEntry& e = s0.at(kLineNum);
-  e.LineNum = static_cast<int32_t>(number);
-  e.Value = std::to_string(number);
+  s0.at(kLineNum).LineNum = static_cast<int32_t>(number);
+  s0.SetValue(kLineNum, std::to_string(number));
 }
 
 std::string StartStopText(const Engine& e, const Run& run, bool start) {
@@ -55,7 +54,7 @@ std::string StartStopText(const Engine& e, const Run& run, bool start) {
 bool WriteStartStop(Engine& e, const Run& run) {
   if (run.lg == "0") return false;
   if (run.kind == RunKind::Embedded) return true;
-  return e.Setting("_WRITE_LOG_FILE") != "0";
+  return e.Setting(HotSetting::kWriteLogFile) != "0";
 }
 
 }  // namespace
@@ -120,9 +119,9 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     ++run.ptr;
     SetLineNum(vs, run.ptr);
     if (e.StopRequested()) continue;
-    bool logLines = run.lg == "3" && e.Setting("_WRITE_LOG_FILE") != "0";
+    bool logLines = run.lg == "3" && e.Setting(HotSetting::kWriteLogFile) != "0";
     if (logLines) e.LogStep("START: " + std::string(TrimLeftBlanks(e.GetVariable(line))));
-    uint32_t stepDelay = MyStrToInt(e.Setting("STEP_DELAY"));
+    uint32_t stepDelay = MyStrToInt(e.Setting(HotSetting::kStepDelay));
     if (stepDelay != 0) e.VRWait(static_cast<int32_t>(stepDelay));
     HandleComments(e, run, line);
     // FIXME: imported-function calls arrive with the library-call commands.
@@ -153,7 +152,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     if (rs.Terminated) break;
     Dispatch(e, run, codeText, line);
     if (logLines) e.LogStep("  END: " + std::string(TrimLeftBlanks(e.GetVariable(line))));
-    if (run.lg != "0" && e.Setting("_DUMP_VARS") == "1") WriteVariableDump(e);
+    if (run.lg != "0" && e.Setting(HotSetting::kDumpVars) == "1") WriteVariableDump(e);
   }
 
   if (!code) {

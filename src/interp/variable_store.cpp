@@ -37,6 +37,7 @@ int Scope::Append(VariableEntry entry) {
   int pos = static_cast<int>(m_vars.size());
   m_index.emplace(entry.VarName, pos);
   m_vars.push_back(std::move(entry));
+  NoteVariableChange();
   return pos;
 }
 
@@ -46,6 +47,7 @@ void Scope::RemoveAt(int pos) {
 }
 
 void Scope::Reindex() {
+  NoteVariableChange();
   m_index.clear();
   for (size_t i = 0; i < m_vars.size(); ++i) m_index.emplace(m_vars[i].VarName, static_cast<int>(i));
 }

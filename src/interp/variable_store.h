@@ -22,7 +22,14 @@ struct VariableEntry {
   bool isarray = false;
   std::string arrname;    // upper-cased array name, empty when not an element
   std::string arrsuffix;  // element-name pattern of that array ("_n")
+  mutable bool watched = false;  // a cached setting was read from this entry
 };
+
+// Counts the changes that can alter what a setting resolves to: variables appearing or going,
+// scopes opening or closing, and new values of watched entries. Cached settings are valid
+// while it stands still. One engine runs on one thread, so the counter is per thread.
+inline thread_local uint64_t t_variableChanges = 0;
+inline void NoteVariableChange() { ++t_variableChanges; }
 
 // Something a run holds and releases when it ends (a connection, a dialog, a tray icon ...).
 class RunResource {
@@ -77,7 +84,14 @@ class Scope {
   void Reindex();
   bool empty() const { return m_vars.empty(); }
   size_t size() const { return m_vars.size(); }
+  // Entries are read and changed in place; values change only through SetValue, which keeps
+  // cached settings honest.
   VariableEntry& at(size_t i) { return m_vars[i]; }
+  void SetValue(size_t i, std::string value) {
+    VariableEntry& e = m_vars[i];
+    e.Value = std::move(value);
+    if (e.watched) NoteVariableChange();
+  }
   const VariableEntry& at(size_t i) const { return m_vars[i]; }
   const std::vector<VariableEntry>& vars() const { return m_vars; }
 
@@ -90,6 +104,9 @@ class Scope {
 // Fixed positions in scope 0.
 enum FixedEntry : int { kLineNum = 0, kVarExplicit = 1, kIgnoreSpaces = 2, kLocalVars = 3 };
 
+// The settings the engine reads on every line.
+enum class HotSetting : uint8_t { kStepDelay, kCwd, kIgnoreErrors, kDisableComplexExpressions, kWriteLogFile, kDumpVars, kCount };
+
 class VariableStore {
  public:
   VariableStore() { m_scopes.emplace_back(); }
@@ -98,9 +115,13 @@ class VariableStore {
   Scope& scope(size_t i) { return m_scopes[i]; }
   const Scope& scope(size_t i) const { return m_scopes[i]; }
   Scope& top() { return m_scopes.back(); }
-  void PushScope() { m_scopes.emplace_back(); }
+  void PushScope() {
+    m_scopes.emplace_back();
+    NoteVariableChange();
+  }
   void PopScope() {
     if (m_scopes.size() > 1) m_scopes.pop_back();
+    NoteVariableChange();
   }
 
   // Value of a fixed entry of scope 0, nullptr when that position does not exist yet.
@@ -110,7 +131,7 @@ class VariableStore {
   }
   void SetFixed(FixedEntry e, std::string v) {
     Scope& s0 = m_scopes[0];
-    if (static_cast<size_t>(e) < s0.size()) s0.at(e).Value = std::move(v);
+    if (static_cast<size_t>(e) < s0.size()) s0.SetValue(e, std::move(v));
   }
   std::string FixedOr(FixedEntry e, const char* dflt) const {
     const std::string* v = Fixed(e);
@@ -122,11 +143,41 @@ class VariableStore {
     return v ? *v == value : absent == value;
   }
 
+  // Settings the engine reads on every line, remembered until a variable change could alter
+  // them (see t_variableChanges). The entries a cached value depends on must be marked watched.
+  const std::string* CachedSetting(std::string_view name) const {
+    auto it = m_settings.find(name);
+    return it != m_settings.end() && it->second.changes == t_variableChanges ? &it->second.value : nullptr;
+  }
+  void CacheSetting(std::string_view name, const std::string& value) {
+    if (m_settings.size() >= 256) m_settings.clear();
+    auto it = m_settings.find(name);
+    if (it == m_settings.end()) it = m_settings.emplace(std::string(name), CachedValue{}).first;
+    it->second.valid = true;
+    it->second.changes = t_variableChanges;
+    it->second.value = value;
+  }
+
+  struct CachedValue {
+    uint64_t changes = 0;
+    bool valid = false;
+    std::string value;
+  };
+  // The remembered value of a setting read on every line (valid only while `changes` is
+  // the current count and `valid` is set).
+  CachedValue& Hot(HotSetting which) { return m_hot[static_cast<size_t>(which)]; }
+
   RunState run;
   RunResources resources;
 
  private:
+  CachedValue m_hot[static_cast<size_t>(HotSetting::kCount)];
+  struct ExactHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+  };
   std::vector<Scope> m_scopes;
+  std::unordered_map<std::string, CachedValue, ExactHash, std::equal_to<>> m_settings;
 };
 
 // Milliseconds since boot, wrapping at 32 bits (the TickCount of assignments).
