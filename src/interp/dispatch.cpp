@@ -74,86 +74,70 @@ void VBScriptMissing(Engine& e) {
 const char kMissing[] = "Missing parameters in function call.";
 
 // Special codes; returns false when the code is not one of them.
+// A three-character command code as one number, so that the special codes compare cheaply.
+constexpr uint32_t Packed(std::string_view code) {
+  if (code.size() != 3) return 0;
+  return static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 8 | static_cast<unsigned char>(code[2]);
+}
+
 bool DispatchSpecial(Engine& e, Run& run, std::string& code, const std::string& params, const std::string& line) {
-  size_t commas = CountCommas(params);
-  if (code == "GTR" || code == "RDA") return true;  // FIXME: screen text and dialogs arrive later
-  if (code == "VBR" || code == "VBE") {
-    VBScriptMissing(e);
-    return true;
-  }
-  if (code == "ONE") {
-    if (commas < 3) e.PerformError(kMissing);
-    else OnEvent(e, run, params);
-    return true;
-  }
-  if (code == "ADH") {
-    if (commas < 3) e.PerformError(kMissing);
-    return true;  // FIXME: dialog event handlers arrive with dialogs
-  }
-  if (code == "SKI") {
-    DoSkipLabel(e, run, params);
-    return true;
-  }
-  if (code == "ATH") {
-    if (commas < 2) e.PerformError(kMissing);
-    return true;  // FIXME: tray handlers arrive with tray icons
+  // The order of the checks matters only where a line could match twice: an ENDWHILE line is
+  // recognised by its text before the codes after it.
+  const uint32_t c = Packed(code);
+  switch (c) {
+    case Packed("GTR"):
+    case Packed("RDA"): return true;  // FIXME: screen text and dialogs arrive later
+    case Packed("VBR"):
+    case Packed("VBE"): VBScriptMissing(e); return true;
+    case Packed("ONE"):
+      if (CountCommas(params) < 3) e.PerformError(kMissing);
+      else OnEvent(e, run, params);
+      return true;
+    case Packed("ADH"):
+      if (CountCommas(params) < 3) e.PerformError(kMissing);
+      return true;  // FIXME: dialog event handlers arrive with dialogs
+    case Packed("SKI"): DoSkipLabel(e, run, params); return true;
+    case Packed("ATH"):
+      if (CountCommas(params) < 2) e.PerformError(kMissing);
+      return true;  // FIXME: tray handlers arrive with tray icons
+    default: break;
   }
   if (IsEndWhileLine(line)) {
     DoEndWhile(e, run);
     return true;
   }
-  if (code == "WHI") {
-    DoWhile(e, run, params);
-    return true;
+  switch (c) {
+    case Packed("WHI"): DoWhile(e, run, params); return true;
+    case Packed("GOT"): DoGoto(e, run, params); return true;
+    case Packed("UNT"): DoUntil(e, run, params); return true;
+    case Packed("DIA"): DoDialogBlock(e, run, params); return true;
+    case Packed("IFW"):
+    case Packed("IFE"):
+    case Packed("IFD"):
+    case Packed("IFC"): {
+      std::string ifParams = ConvertIfTest(e, code, params);
+      code = "IF>";
+      DoIf(e, run, ifParams);
+      return true;
+    }
+    case Packed("IF>"): DoIf(e, run, params); return true;
+    case Packed("ELS"): DoElse(e, run); return true;
+    case Packed("GOS"): DoGosub(e, run, params); return true;
+    case Packed("END"):
+      if (!IsSubroutineReturn(run, line)) return false;
+      DoEndSub(e, run, params);
+      return true;
+    case Packed("SRT"): DoSrt(e, run, params); return true;
+    case Packed("VBS"): DoVbsBlock(e, run); return true;
+    case Packed("EXP"):
+    case Packed("L2V"):
+      if (CountCommas(params) < 1) e.PerformError(kMissing);
+      else if (code == "EXP") DoExport(e, run, params);
+      else DoLabelToVar(e, run, params);
+      return true;
+    default: return false;
   }
-  if (code == "GOT") {
-    DoGoto(e, run, params);
-    return true;
-  }
-  if (code == "UNT") {
-    DoUntil(e, run, params);
-    return true;
-  }
-  if (code == "DIA") {
-    DoDialogBlock(e, run, params);
-    return true;
-  }
-  std::string ifParams = params;
-  if (code == "IFW" || code == "IFE" || code == "IFD" || code == "IFC") {
-    ifParams = ConvertIfTest(e, code, params);
-    code = "IF>";
-  }
-  if (code == "IF>") {
-    DoIf(e, run, ifParams);
-    return true;
-  }
-  if (code == "ELS") {
-    DoElse(e, run);
-    return true;
-  }
-  if (code == "GOS") {
-    DoGosub(e, run, params);
-    return true;
-  }
-  if (code == "END" && IsSubroutineReturn(run, line)) {
-    DoEndSub(e, run, params);
-    return true;
-  }
-  if (code == "SRT") {
-    DoSrt(e, run, params);
-    return true;
-  }
-  if (code == "VBS") {
-    DoVbsBlock(e, run);
-    return true;
-  }
-  if (code == "EXP" || code == "L2V") {
-    if (commas < 1) e.PerformError(kMissing);
-    else if (code == "EXP") DoExport(e, run, params);
-    else DoLabelToVar(e, run, params);
-    return true;
-  }
-  return false;
 }
 
 // The handler of a table entry, looked up by name once.

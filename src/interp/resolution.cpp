@@ -207,7 +207,23 @@ std::string Engine::GetVariable2(std::string_view text, bool keep, bool& found) 
   if (!m_run) return std::string(text);
   VariableStore& vs = *m_run->store;
   if (text == "VAREXPLICIT") return vs.FixedOr(kVarExplicit, "0");
-  std::string_view t = vs.FixedIs(kIgnoreSpaces, "1") ? TrimBlanks(text) : text;
+  const bool ignoreSpaces = vs.FixedIs(kIgnoreSpaces, "1");
+  std::string_view t = ignoreSpaces ? TrimBlanks(text) : text;
+  if (!ignoreSpaces && m_scriptArgs.empty() && !IsBraced(t) && text.find('%') == std::string_view::npos) {
+    // A plain text: the value of the innermost variable of that name, else the text itself;
+    // exactly what the scope-by-scope resolution below gives for it.
+    if (vs.FixedIs(kVarExplicit, "0") && text.find(' ') == std::string_view::npos) {
+      for (size_t s = vs.depth(); s-- > 0;) {
+        const Scope& sc = vs.scope(s);
+        int pos = sc.empty() ? -1 : sc.Find(text);
+        if (pos >= 0) {
+          found = true;
+          return sc.at(static_cast<size_t>(pos)).Value;
+        }
+      }
+    }
+    return std::string(text);
+  }
   if (IsBraced(t) && ComplexExpressionsEnabled(*this)) {
     std::string inner(t.substr(1, t.size() - 2));
     ReplaceAll(inner, "\\COMMA\\", ",");

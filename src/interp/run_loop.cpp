@@ -126,7 +126,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     HandleComments(e, run, line);
     // FIXME: imported-function calls arrive with the library-call commands.
     bool included = false;
-    if (UpperAscii(LineT(line).substr(0, 3)) == "INC" && (!e.options().allowCode || e.options().allowCode("INC"))) {
+    if (StartsWithNoCase(LineT(line), "INC") && (!e.options().allowCode || e.options().allowCode("INC"))) {
       HandleInclude(e, run, line);
       included = true;
     }
