@@ -14,6 +14,7 @@
 #include "startup/command_line_codec.h"
 #include "startup/container.h"
 #include "startup/embedded_run.h"
+#include "startup/mapped_file.h"
 #include "startup/packaging.h"
 #include "startup/switches.h"
 #include "startup/verbs.h"
@@ -47,8 +48,8 @@ int ProgramMain(int argc, char** argv) {
 
   EmbeddedRun run;
   {
-    ContainerImage self;
-    if (IoStatus s = self.Load("/proc/self/exe"); !s.ok()) {
+    MappedFile self;
+    if (IoStatus s = self.Open("/proc/self/exe"); !s.ok()) {
       ui.MessageDlg(s.error, platform::BoxType::Error, platform::kButtonOK);
       return 1;
     }
