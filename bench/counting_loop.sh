@@ -46,24 +46,48 @@ measure() {  # prints seconds
   t0=$(now); "$@" > "$work/out" ; t1=$(now)
   echo "$t1 - $t0" | bc -l
 }
+best_of() {  # best_of N command...: the shortest of N runs, in seconds
+  local n=$1 best=999 t
+  shift
+  for _ in $(seq "$n"); do
+    t=$(measure "$@")
+    best=$(echo "if ($t < $best) $t else $best" | bc -l)
+  done
+  echo "$best"
+}
 
+# The interpreter itself, not a version manager's shim in front of it (which can add a third of
+# a second to every start).
+python=$(python3 -c 'import sys; print(sys.executable)')
 expected=$(python3 -c "print($rounds*($rounds+1)//2)")
-t_engine=$(measure "$engine" run "$work/loop.scp")
+"$engine" run "$work/loop.scp" > "$work/out"
 [ "$(tr -d '\r' < "$work/out")" = "$expected" ] || { echo "engine gave $(cat "$work/out"), expected $expected"; exit 1; }
-t_python=$(measure python3 "$work/loop.py")
-t_bash=$(measure bash "$work/loop.sh")
+
+# Each tool's start-up (an empty program) and the loop, best of several runs on a noisy machine.
+s_engine=$(best_of 5 "$engine" run "$work/empty.scp")
+s_python=$(best_of 5 "$python" -c pass)
+s_bash=$(best_of 5 bash -c :)
+t_engine=$(best_of 3 "$engine" run "$work/loop.scp")
+t_python=$(best_of 3 "$python" "$work/loop.py")
+t_bash=$(best_of 3 bash "$work/loop.sh")
 
 # Lines the engine runs per round: Label, Add, Let, If, Goto. Statements python runs per round:
 # the loop test, two assignments, the if. bash: the loop test, two assignments, the test.
-engine_lps=$(echo "5 * $rounds / $t_engine" | bc -l)
-python_sps=$(echo "4 * $rounds / $t_python" | bc -l)
-bash_sps=$(echo "4 * $rounds / $t_bash" | bc -l)
-printf 'counting loop, %d rounds\n' "$rounds"
-printf '  tarnwick %8.3f s  %12.0f lines/s\n' "$t_engine" "$engine_lps"
-printf '  python3  %8.3f s  %12.0f statements/s\n' "$t_python" "$python_sps"
-printf '  bash     %8.3f s  %12.0f statements/s\n' "$t_bash" "$bash_sps"
-printf '  ratio tarnwick/python3 (lines per second over statements per second): %.2f\n' "$(echo "$engine_lps / $python_sps" | bc -l)"
-printf '  ratio tarnwick/bash: %.2f\n' "$(echo "$engine_lps / $bash_sps" | bc -l)"
+rate() { echo "$1 * $rounds / $2" | bc -l; }
+net() { echo "$1 - $2" | bc -l; }
+engine_lps=$(rate 5 "$t_engine"); python_sps=$(rate 4 "$t_python"); bash_sps=$(rate 4 "$t_bash")
+engine_net=$(rate 5 "$(net "$t_engine" "$s_engine")")
+python_net=$(rate 4 "$(net "$t_python" "$s_python")")
+bash_net=$(rate 4 "$(net "$t_bash" "$s_bash")")
+printf 'counting loop, %d rounds (best of 3; "loop only" subtracts the best empty start-up)\n' "$rounds"
+printf '  %-9s %8s %14s %14s %10s\n' "" "run" "per second" "loop only" "start-up"
+printf '  tarnwick  %7.3fs %14.0f %14.0f %8.1fms  lines\n' "$t_engine" "$engine_lps" "$engine_net" "$(echo "$s_engine*1000" | bc -l)"
+printf '  python3   %7.3fs %14.0f %14.0f %8.1fms  statements\n' "$t_python" "$python_sps" "$python_net" "$(echo "$s_python*1000" | bc -l)"
+printf '  bash      %7.3fs %14.0f %14.0f %8.1fms  statements\n' "$t_bash" "$bash_sps" "$bash_net" "$(echo "$s_bash*1000" | bc -l)"
+printf '  ratio tarnwick/python3: %.2f whole runs, %.2f loop only\n' \
+  "$(echo "$engine_lps / $python_sps" | bc -l)" "$(echo "$engine_net / $python_net" | bc -l)"
+printf '  ratio tarnwick/bash: %.2f whole runs, %.2f loop only\n' \
+  "$(echo "$engine_lps / $bash_sps" | bc -l)" "$(echo "$engine_net / $bash_net" | bc -l)"
 
 # Jumps and calls in a 10,000-line script: the label and the subroutine sit at its end.
 {
@@ -84,11 +108,5 @@ t_far=$(measure "$engine" run "$work/far.scp")
 printf 'jumps in a 10,000-line script: 10,000 calls + 10,000 conditional jumps in %.3f s (%.0f per second)\n' \
   "$t_far" "$(echo "20000 / $t_far" | bc -l)"
 
-best=999
-for _ in 1 2 3 4 5; do
-  t=$(measure "$engine" run "$work/empty.scp")
-  best=$(echo "if ($t < $best) $t else $best" | bc -l)
-done
-t_py_empty=$(measure python3 -c pass)
-printf 'empty script: tarnwick run %.1f ms (best of 5), python3 -c pass %.1f ms\n' \
-  "$(echo "$best * 1000" | bc -l)" "$(echo "$t_py_empty * 1000" | bc -l)"
+printf 'empty script: tarnwick run %.1f ms (best of 5; python3 -c pass %.1f ms, bash -c : %.1f ms)\n' \
+  "$(echo "$s_engine * 1000" | bc -l)" "$(echo "$s_python * 1000" | bc -l)" "$(echo "$s_bash * 1000" | bc -l)"
