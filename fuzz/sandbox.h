@@ -1,6 +1,6 @@
 // A sandboxed in-process engine for fuzzing: only the interpreter's own commands run (nothing
 // that touches files, processes or the network), lines and waits are capped, and output and
-// boxes go nowhere.
+// boxes go nowhere. Values are capped so that text doubling in a loop ends the run.
 #pragma once
 
 #include <cstdio>
@@ -41,6 +41,7 @@ inline void RunSandboxed(const std::string& text) {
   o.allowCode = CoreCodeOnly;
   o.maxLines = 2000;
   o.maxWaitMs = 0;
+  o.maxValueBytes = 64 << 10;
   {
     Engine engine(o);
     engine.RunScript3(path, RunKind::File, "0", "", "");

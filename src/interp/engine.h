@@ -74,6 +74,9 @@ struct EngineOptions {
   std::function<bool(std::string_view code)> allowCode;
   uint64_t maxLines = 0;
   int64_t maxWaitMs = -1;
+  // Stops the run instead of storing a longer value (0: no limit), so that text doubling in a
+  // loop cannot exhaust a sandbox's memory.
+  size_t maxValueBytes = 0;
 };
 
 class Engine {

@@ -305,6 +305,10 @@ std::string GetVariablesDelimed(Engine& e, std::string_view text) {
 void Engine::PutVariable(std::string_view nameIn, std::string_view valueIn, bool isArr, std::string_view arrSuf,
                          std::string_view arrName) {
   if (nameIn.empty() || !m_run) return;
+  if (m_options.maxValueBytes != 0 && valueIn.size() > m_options.maxValueBytes) {
+    Stop();
+    return;
+  }
   VariableStore& vs = *m_run->store;
   std::string value(valueIn);
   std::string name(nameIn);

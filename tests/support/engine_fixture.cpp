@@ -45,7 +45,8 @@ std::string TempDir::read(const std::string& name) const {
   return std::string(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
 }
 
-ScriptOutcome RunScriptText(const std::string& text, const std::vector<std::string>& args) {
+ScriptOutcome RunScriptText(const std::string& text, const std::vector<std::string>& args,
+                            const std::function<void(EngineOptions&)>& adjust) {
   TempDir dir;
   dir.write("test.scp", text);
   std::FILE* out = std::tmpfile();
@@ -61,6 +62,7 @@ ScriptOutcome RunScriptText(const std::string& text, const std::vector<std::stri
   o.out = out;
   o.ui = &ui;
   o.desktop = &desktop;
+  if (adjust) adjust(o);
   ScriptOutcome r;
   {
     Engine engine(o);

@@ -2,8 +2,13 @@
 // printed, the boxes it showed and its exit code.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace tw {
+struct EngineOptions;
+}
 
 namespace tw::test {
 
@@ -14,7 +19,9 @@ struct ScriptOutcome {
 };
 
 // Writes `text` to a temporary .scp file and runs it as `tarnwick run FILE args...` would.
-ScriptOutcome RunScriptText(const std::string& text, const std::vector<std::string>& args = {});
+// `adjust`, when given, changes the engine's options before the run (sandbox limits, say).
+ScriptOutcome RunScriptText(const std::string& text, const std::vector<std::string>& args = {},
+                            const std::function<void(EngineOptions&)>& adjust = {});
 
 // A fresh temporary folder, removed when the object goes away.
 class TempDir {
