@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one script test: tarnwick run NAME.scp in a fresh working folder, then compares standard
 # output with NAME.out, the exit code with NAME.code (default 0), and checks that standard error
-# contains every line of NAME.err. NAME.args holds extra command-line arguments, one per line.
+# contains every line of NAME.err. NAME.args holds extra command-line arguments, one per line;
+# TW_EXTRA_ARGUMENT, when set, is passed after them.
 set -u
 engine=$1
 script=$2
@@ -13,6 +14,8 @@ args=()
 if [ -f "$base.args" ]; then
   while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$base.args"
 fi
+
+[ -n "${TW_EXTRA_ARGUMENT:-}" ] && args+=("$TW_EXTRA_ARGUMENT")
 
 cd "$work"
 env -u DISPLAY LC_ALL=C.UTF-8 TW_TEST_TMP="$work" XDG_CONFIG_HOME="$work/config" HOME="$work" \

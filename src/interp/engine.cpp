@@ -90,50 +90,64 @@ void Engine::VRWait(int64_t ms) {
   }
 }
 
-// Gives exactly what resolving "%NAME%" gives, without the general machinery, for the common
-// case: a plain name, no program arguments, IGNORESPACES off. Returns false when the general
-// resolution is needed.
-bool Engine::FastSetting(std::string_view name, std::string& out) {
+// Mirrors GetVariable2("%NAME%"): the innermost variable NAME gives its value, resolved once
+// more in the innermost non-empty scope; whenever that second step, a variable literally named
+// "%NAME%", a percent sign in the value or trimming could matter, the general path answers.
+bool Engine::FastReference(std::string_view name, std::string& out, const VariableEntry** hitOut) {
   if (!m_run || !m_scriptArgs.empty() || name.empty() || name == "VAREXPLICIT") return false;
   if (name.find_first_of("% {}") != std::string_view::npos) return false;
   VariableStore& vs = *m_run->store;
-  if (const std::string* cached = vs.CachedSetting(name)) {
-    out = *cached;
-    return true;
-  }
   if (vs.FixedIs(kIgnoreSpaces, "1")) return false;
   size_t top = vs.depth();
   while (top > 0 && vs.scope(top - 1).empty()) --top;
-  std::string ref;
-  ref.reserve(name.size() + 2);
-  ref += '%';
-  ref += name;
-  ref += '%';
-  if (top == 0) {
-    out = std::move(ref);
-    return true;
-  }
-  const Scope& resolving = vs.scope(top - 1);
-  bool implicitNames = vs.FixedIs(kVarExplicit, "0");
   const VariableEntry* hit = nullptr;
-  for (size_t s = top; s-- > 0;) {
-    const Scope& sc = vs.scope(s);
-    if (implicitNames && sc.Find(ref) >= 0) return false;  // a variable literally named "%NAME%"
-    if (!hit) {
-      int pos = sc.Find(name);
-      if (pos >= 0) hit = &sc.at(static_cast<size_t>(pos));
+  if (top > 0) {
+    std::string ref;
+    ref.reserve(name.size() + 2);
+    ref += '%';
+    ref += name;
+    ref += '%';
+    const Scope& resolving = vs.scope(top - 1);
+    bool implicitNames = vs.FixedIs(kVarExplicit, "0");
+    for (size_t s = top; s-- > 0;) {
+      const Scope& sc = vs.scope(s);
+      if (implicitNames && sc.Find(ref) >= 0) return false;  // a variable literally named "%NAME%"
+      if (!hit) {
+        int pos = sc.Find(name);
+        if (pos >= 0) hit = &sc.at(static_cast<size_t>(pos));
+      }
+    }
+    if (hit && hit->Value != name) {
+      const std::string& v = hit->Value;
+      if (v.find('%') != std::string::npos) return false;
+      if (implicitNames && v.find(' ') == std::string::npos && resolving.Find(v) >= 0) return false;
+      out = v;
+      *hitOut = hit;
+      return true;
     }
   }
-  if (!hit || hit->Value == name) {
-    out = std::move(ref);
-  } else {
-    const std::string& v = hit->Value;
-    if (v.find('%') != std::string::npos) return false;
-    if (implicitNames && v.find(' ') == std::string::npos && resolving.Find(v) >= 0) return false;
-    out = v;
+  out.clear();
+  out.reserve(name.size() + 2);
+  out += '%';
+  out += name;
+  out += '%';
+  *hitOut = hit;
+  return true;
+}
+
+bool Engine::FastSetting(std::string_view name, std::string& out) {
+  if (!m_run) return false;
+  VariableStore& vs = *m_run->store;
+  if (m_scriptArgs.empty()) {
+    if (const std::string* cached = vs.CachedSetting(name)) {
+      out = *cached;
+      return true;
+    }
   }
+  const VariableEntry* hit = nullptr;
+  if (!FastReference(name, out, &hit)) return false;
   // The answer depends on the names present (covered by the change counter), on the two fixed
-  // entries read above and on the value of the entry found.
+  // entries FastReference reads and on the value of the entry found.
   Scope& s0 = vs.scope(0);
   for (FixedEntry f : {kVarExplicit, kIgnoreSpaces})
     if (static_cast<size_t>(f) < s0.size()) s0.at(f).watched = true;

@@ -173,6 +173,11 @@ class Engine {
 
  private:
   friend class Interpreter;
+  // What resolving "%NAME%" gives, without the general machinery, for the common case: a plain
+  // name, no program arguments, IGNORESPACES off; false when the general resolution is needed.
+  // `hit` receives the entry the value came from (nullptr when no variable has that name).
+  bool FastReference(std::string_view name, std::string& out, const VariableEntry** hit);
+  // FastReference, remembered per name until a variable change could alter the answer.
   bool FastSetting(std::string_view name, std::string& out);
   EngineOptions m_options;
   Run* m_run = nullptr;

@@ -207,6 +207,15 @@ std::string Engine::GetVariable2(std::string_view text, bool keep, bool& found) 
   if (!m_run) return std::string(text);
   VariableStore& vs = *m_run->store;
   if (text == "VAREXPLICIT") return vs.FixedOr(kVarExplicit, "0");
+  if (text.size() >= 3 && text.front() == '%' && text.find('%', 1) == text.size() - 1) {
+    // A single reference "%NAME%", the commonest parameter.
+    const VariableEntry* hit = nullptr;
+    std::string value;
+    if (FastReference(text.substr(1, text.size() - 2), value, &hit)) {
+      found = hit != nullptr;
+      return value;
+    }
+  }
   const bool ignoreSpaces = vs.FixedIs(kIgnoreSpaces, "1");
   std::string_view t = ignoreSpaces ? TrimBlanks(text) : text;
   if (!ignoreSpaces && m_scriptArgs.empty() && !IsBraced(t) && text.find('%') == std::string_view::npos) {
