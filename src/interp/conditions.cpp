@@ -112,10 +112,7 @@ bool CompareTwoValues(Engine& e, const std::string& value, std::string& trueLabe
   }
   SplitLabels(labels, trueLabel, falseLabel);
   int cmp;
-  if (IsNumericText(left) && IsNumericText(right)) {
-    double l = 0, r = 0;
-    TryTextToFloat(left, '.', l);
-    TryTextToFloat(right, '.', r);
+  if (double l = 0, r = 0; NumericValue(left, l) && NumericValue(right, r)) {
     cmp = l < r ? -1 : (l > r ? 1 : 0);
   } else {
     int c = left.compare(right);

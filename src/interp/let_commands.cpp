@@ -66,11 +66,9 @@ void AddOrSub(Engine& e, const std::string& params, bool add) {
   std::string current = e.GetVariable(name.find('%') != std::string::npos ? name : "%" + name + "%");
   std::string amountText = f.size() > 1 ? e.GetVariable(f[1]) : std::string();
   double amount = 0;
-  if (IsNumericText(amountText)) TryTextToFloat(amountText, '.', amount);
+  if (double parsed = 0; NumericValue(amountText, parsed)) amount = parsed;
   std::string result;
-  if (IsNumericText(current)) {
-    double cur = 0;
-    TryTextToFloat(current, '.', cur);
+  if (double cur = 0; NumericValue(current, cur)) {
     double r = add ? cur + amount : cur - amount;
     char buf[64];
     if (r != std::floor(r)) {
@@ -153,9 +151,7 @@ void Engine::Let(const std::string& params) {
     std::string right = GetVariable(params.substr(opPos + 1));
     double l = 0, r = 0, res = 0;
     bool computed = false;
-    if (IsNumericText(left) && IsNumericText(right)) {
-      TryTextToFloat(left, '.', l);
-      TryTextToFloat(right, '.', r);
+    if (NumericValue(left, l) && NumericValue(right, r)) {
       if (op == '/' && r == 0) {
         PerformError("Division by zero");
         return;

@@ -125,14 +125,18 @@ bool TryTextToFloat(std::string_view s, char dec, double& out) {
   return true;
 }
 
-bool IsNumericText(std::string_view s) {
+bool NumericValue(std::string_view s, double& value) {
   if (s.empty()) return false;
   if (s.size() > 1 && !(s[0] == '+' || s[0] == '-' || (s[0] >= '0' && s[0] <= '9'))) return false;
   for (size_t i = 1; i < s.size(); ++i)
     if (s[i] == 'E' || s[i] == 'e') return false;
   if (IsBlank(s[0]) || IsBlank(s.back())) return false;
+  return TryTextToFloat(s, '.', value);
+}
+
+bool IsNumericText(std::string_view s) {
   double v;
-  return TryTextToFloat(s, '.', v);
+  return NumericValue(s, v);
 }
 
 bool TryTextToInt64(std::string_view s, int64_t& out) {

@@ -29,6 +29,8 @@ bool TryTextToFloat(std::string_view s, char decimalSeparator, double& out);
 // "+", "-" or a digit; no "E"/"e" at the second position or later; converts completely with
 // "." as decimal separator.
 bool IsNumericText(std::string_view s);
+// IsNumericText, and when it holds, the number the text stands for (one pass instead of two).
+bool NumericValue(std::string_view s, double& value);
 
 // Signed 64-bit parse of a whole decimal integer text (optional sign), false when not one.
 bool TryTextToInt64(std::string_view s, int64_t& out);

@@ -322,11 +322,13 @@ void Engine::PutVariable(std::string_view nameIn, std::string_view valueIn, bool
   std::string value(valueIn);
   std::string name(nameIn);
 
-  std::string selfRef = "%" + name + "%";
-  if (value.find(selfRef) != std::string::npos && GetVariable(name) == name) {
-    PerformError("Dangerous variable assignment - variable name refers to itself but does not resolve. " + name +
-                 " will be replaced with an empty string");
-    ReplaceAll(value, selfRef, "");
+  if (value.find('%') != std::string::npos) {
+    std::string selfRef = "%" + name + "%";
+    if (value.find(selfRef) != std::string::npos && GetVariable(name) == name) {
+      PerformError("Dangerous variable assignment - variable name refers to itself but does not resolve. " + name +
+                   " will be replaced with an empty string");
+      ReplaceAll(value, selfRef, "");
+    }
   }
   std::string upper = UpperAscii(name);
   if (vs.Fixed(kLocalVars) && upper == "LOCALVARS") {
