@@ -2,9 +2,9 @@
 #include "interp/engine.h"
 
 #include <climits>
-#include <iterator>
 #include <csignal>
 #include <ctime>
+#include <iterator>
 #include <thread>
 #include <unistd.h>
 
