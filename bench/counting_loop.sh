@@ -40,28 +40,14 @@ echo \$s
 SH
 : > "$work/empty.scp"
 
-now() { date +%s.%N; }
-measure() {  # prints seconds
-  local t0 t1
-  t0=$(now); "$@" > "$work/out" ; t1=$(now)
-  echo "$t1 - $t0" | bc -l
-}
-best_of() {  # best_of N command...: the shortest of N runs, in seconds
-  local n=$1 best=999 t
-  shift
-  for _ in $(seq "$n"); do
-    t=$(measure "$@")
-    best=$(echo "if ($t < $best) $t else $best" | bc -l)
-  done
-  echo "$best"
-}
+source "$(dirname "$0")/lib/timing.sh"
 
 # The interpreter itself, not a version manager's shim in front of it (which can add a third of
 # a second to every start).
 python=$(python3 -c 'import sys; print(sys.executable)')
 expected=$(python3 -c "print($rounds*($rounds+1)//2)")
-"$engine" run "$work/loop.scp" > "$work/out"
-[ "$(tr -d '\r' < "$work/out")" = "$expected" ] || { echo "engine gave $(cat "$work/out"), expected $expected"; exit 1; }
+"$engine" run "$work/loop.scp" > "$work/last"
+[ "$(tr -d '\r' < "$work/last")" = "$expected" ] || { echo "engine gave $(cat "$work/last"), expected $expected"; exit 1; }
 
 # Each tool's start-up (an empty program) and the loop, best of several runs on a noisy machine.
 s_engine=$(best_of 5 "$engine" run "$work/empty.scp")
@@ -103,8 +89,8 @@ printf '  ratio tarnwick/bash: %.2f whole runs, %.2f loop only\n' \
   echo "Label>finish"
   echo "SOWriteLn>%n%"
 } > "$work/far.scp"
-t_far=$(measure "$engine" run "$work/far.scp")
-[ "$(tr -d '\r' < "$work/out")" = "10000" ] || { echo "jump script gave $(cat "$work/out")"; exit 1; }
+t_far=$(seconds_of "$engine" run "$work/far.scp")
+[ "$(tr -d '\r' < "$work/last")" = "10000" ] || { echo "jump script gave $(cat "$work/last")"; exit 1; }
 printf 'jumps in a 10,000-line script: 10,000 calls + 10,000 conditional jumps in %.3f s (%.0f per second)\n' \
   "$t_far" "$(echo "20000 / $t_far" | bc -l)"
 

@@ -60,18 +60,8 @@ EOF
 loop_script "$LOOP"
 loop_script $((LOOP * 2))
 
-# best wall-clock seconds of $RUNS runs of a command; its standard output goes to $work/last
-best() {
-  local b="" t s e
-  for _ in $(seq "$RUNS"); do
-    s=$(date +%s.%N)
-    "$@" > "$work/last"
-    e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc -l)
-    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; fi
-  done
-  printf '%.4f' "$b"
-}
+source "$here/lib/timing.sh"
+best() { printf '%.4f' "$(best_of "$RUNS" "$@")"; }
 tw() { env -u DISPLAY "$engine" run "$work/$1.scp"; }
 num() { printf '%.4f' "$(echo "$1" | bc -l)"; }
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }

@@ -79,19 +79,8 @@ for job in find caseless replace; do
   } > "$work/$job.scp"
 done
 
-# Best wall-clock seconds of $RUNS runs of a command; the standard output of the best run is
-# left in $work/best.
-best() {
-  local b="" t s e
-  for _ in $(seq "$RUNS"); do
-    s=$(date +%s.%N)
-    "$@" > "$work/last"
-    e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc -l)
-    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; cp "$work/last" "$work/best"; fi
-  done
-  printf '%.3f' "$b"
-}
+source "$here/lib/timing.sh"
+best() { printf '%.3f' "$(best_of "$RUNS" "$@")"; }
 
 tw() { env -u DISPLAY "$engine" run "$work/$1.scp"; }
 grep_count() { LC_ALL=C.UTF-8 grep "$@" "$text" | wc -l; }

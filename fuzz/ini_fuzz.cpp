@@ -11,25 +11,13 @@
 
 #include "commands/ini_file.h"
 #include "interp/text.h"
+#include "line_checks.h"
 
 namespace {
 
-#define FUZZ_CHECK(cond) \
-  do {                   \
-    if (!(cond)) std::abort(); \
-  } while (0)
-
-// The lines of `before` appear in `after` in order, except at most one (a replaced entry):
-// the longest common subsequence of the two line lists misses at most one line of `before`.
+// The lines of `before` appear in `after` in order, except at most one (a replaced entry).
 bool KeepsLines(std::string_view before, std::string_view after) {
-  std::vector<tw::RawLine> a = tw::SplitRawLines(before), b = tw::SplitRawLines(after);
-  std::vector<size_t> prev(b.size() + 1, 0), cur(b.size() + 1, 0);
-  for (size_t i = 1; i <= a.size(); ++i) {
-    for (size_t j = 1; j <= b.size(); ++j)
-      cur[j] = a[i - 1].content == b[j - 1].content ? prev[j - 1] + 1 : std::max(prev[j], cur[j - 1]);
-    std::swap(prev, cur);
-  }
-  return prev[b.size()] + 1 >= a.size();
+  return tw::fuzz::KeepsAllButOneLine(tw::SplitRawLines(before), after);
 }
 
 }  // namespace

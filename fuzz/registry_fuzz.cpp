@@ -11,13 +11,9 @@
 
 #include "commands/registry_store.h"
 #include "interp/text.h"
+#include "line_checks.h"
 
 namespace {
-
-#define FUZZ_CHECK(cond) \
-  do {                   \
-    if (!(cond)) std::abort(); \
-  } while (0)
 
 using tw::reg::Hive;
 using tw::reg::KeyPath;
@@ -28,18 +24,12 @@ using tw::reg::Value;
 // `before` (a replaced value). Lines that continue the line before them (after a trailing "\")
 // are left out: a replaced value takes its continuation lines with it.
 bool KeepsLines(std::string_view before, std::string_view after) {
-  std::vector<tw::RawLine> all = tw::SplitRawLines(before), b = tw::SplitRawLines(after), a;
+  std::vector<tw::RawLine> all = tw::SplitRawLines(before), a;
   for (size_t i = 0; i < all.size(); ++i) {
     std::string_view prev = i ? tw::TrimLineBlanks(all[i - 1].content) : std::string_view();
     if (prev.empty() || prev.back() != '\\') a.push_back(all[i]);
   }
-  std::vector<size_t> prev(b.size() + 1, 0), cur(b.size() + 1, 0);
-  for (size_t i = 1; i <= a.size(); ++i) {
-    for (size_t j = 1; j <= b.size(); ++j)
-      cur[j] = a[i - 1].content == b[j - 1].content ? prev[j - 1] + 1 : std::max(prev[j], cur[j - 1]);
-    std::swap(prev, cur);
-  }
-  return prev[b.size()] + 1 >= a.size();
+  return tw::fuzz::KeepsAllButOneLine(a, after);
 }
 
 }  // namespace
