@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/easy_patterns.h"
+#include "commands/easy_patterns/easy_patterns.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view pattern(reinterpret_cast<const char*>(data), size);

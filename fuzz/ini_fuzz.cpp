@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/ini_file.h"
+#include "commands/ini_registry/ini_file.h"
 #include "interp/text.h"
 #include "line_checks.h"
 

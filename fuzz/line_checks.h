@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/ini_file.h"
+#include "commands/ini_registry/ini_file.h"
 
 #define FUZZ_CHECK(cond)       \
   do {                         \

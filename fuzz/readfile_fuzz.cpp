@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/files_lines.h"
-#include "commands/files_text.h"
+#include "commands/files/files_lines.h"
+#include "commands/files/files_text.h"
 #include "interp/text.h"
 
 namespace {

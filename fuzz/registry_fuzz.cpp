@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/registry_store.h"
+#include "commands/ini_registry/registry_store.h"
 #include "interp/text.h"
 #include "line_checks.h"
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "commands/easy_pattern_tables.h"
-#include "commands/easy_patterns.h"
+#include "commands/easy_patterns/easy_pattern_tables.h"
+#include "commands/easy_patterns/easy_patterns.h"
 #include "interp/text.h"
 
 namespace tw {

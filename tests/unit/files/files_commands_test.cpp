@@ -6,8 +6,8 @@
 
 #include <ctime>
 
-#include "commands/files_lines.h"
-#include "commands/files_text.h"
+#include "commands/files/files_lines.h"
+#include "commands/files/files_text.h"
 #include "support/engine_fixture.h"
 
 namespace tw {

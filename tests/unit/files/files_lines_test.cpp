@@ -1,6 +1,6 @@
 // Reading lines by number: every line of files in each encoding and line-end mix, in any order,
 // against the whole-file reading of the same bytes; changed files; odd files.
-#include "commands/files_lines.h"
+#include "commands/files/files_lines.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <random>
 
-#include "commands/files_text.h"
+#include "commands/files/files_text.h"
 #include "interp/text.h"
 #include "support/engine_fixture.h"
 

@@ -1,10 +1,10 @@
 // Masks, specifications and folder listings.
-#include "commands/files_match.h"
+#include "commands/files/files_match.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "commands/files_paths.h"
+#include "commands/files/files_paths.h"
 #include "support/engine_fixture.h"
 
 namespace tw::files {

@@ -1,5 +1,5 @@
 // The shell file operation: collision names, targets, overwriting, wildcards, folders.
-#include "commands/files_shell_op.h"
+#include "commands/files/files_shell_op.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "commands/files_match.h"
+#include "commands/files/files_match.h"
 #include "support/engine_fixture.h"
 
 namespace tw::files {

@@ -1,6 +1,6 @@
 // Whole files: reading with and without byte-order marks, appending lines in each encoding,
 // joining files, comma-separated lines.
-#include "commands/files_text.h"
+#include "commands/files/files_text.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Splitting command lines into program arguments.
-#include "commands/command_line_split.h"
+#include "commands/processes/command_line_split.h"
 
 #include <gtest/gtest.h>
 

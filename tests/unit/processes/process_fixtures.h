@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "commands/process_list.h"
-#include "commands/spawn.h"
+#include "commands/processes/process_list.h"
+#include "commands/processes/spawn.h"
 
 namespace tw::test {
 

@@ -1,5 +1,5 @@
 // The process list read from /proc, and the name rule.
-#include "commands/process_list.h"
+#include "commands/processes/process_list.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

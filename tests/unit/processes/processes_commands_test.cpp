@@ -7,8 +7,8 @@
 
 #include <thread>
 
-#include "commands/process_list.h"
-#include "commands/spawn.h"
+#include "commands/processes/process_list.h"
+#include "commands/processes/spawn.h"
 #include "interp/engine.h"
 #include "interp/text.h"
 #include "support/engine_fixture.h"

@@ -1,5 +1,5 @@
 // Starting programs without a shell.
-#include "commands/spawn.h"
+#include "commands/processes/spawn.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
