@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "interp/engine.h"
+#include "platform/none/no_desktop.h"
 
 namespace tw::fuzz {
 

@@ -11,7 +11,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterProcessHandlers(r);
   RegisterRegexEncodingHandlers(r);
   RegisterEnvironmentHandlers(r);
-  RegisterStartupHandlers(r);
+  RegisterWaitReadyHandlers(r);
 }
 
 }  // namespace tw

@@ -12,6 +12,6 @@ void RegisterStringDateHandlers(HandlerRegistry& r);     // commands/strings_dat
 void RegisterProcessHandlers(HandlerRegistry& r);        // commands/processes/
 void RegisterRegexEncodingHandlers(HandlerRegistry& r);  // commands/regex_encodings/
 void RegisterEnvironmentHandlers(HandlerRegistry& r);    // commands/environment/
-void RegisterStartupHandlers(HandlerRegistry& r);        // startup/: WaitReady
+void RegisterWaitReadyHandlers(HandlerRegistry& r);      // commands/windows/: WaitReady
 
 }  // namespace tw

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "commands/windows/window_matching.h"
 #include "interp/engine.h"
 #include "interp/expression/expression.h"
 #include "interp/interpreter.h"
@@ -185,9 +186,11 @@ std::string ConvertIfTest(Engine& e, const std::string& code, const std::string&
     std::string subject = e.GetVariable(subjectText);
     if (code == "IFW") {
       if (e.FlagOn("WIN_USEHANDLE"))
-        outcome = e.desktop().IsWindowHandle(MyStrToInt(subject));
-      else
-        outcome = e.desktop().IsWindowPresent(subject, MyStrToIntSigned(e.Setting("WF_TYPE")), e.FlagOn("WIN_REGEX"));
+        outcome = e.desktop().windows().Exists(MyStrToInt(subject));
+      else {
+        std::string fullTitle;
+        outcome = windows::IsWindowPresent(e, subject, fullTitle, windows::CommandMatchSettings(e));
+      }
     } else if (code == "IFE") {
       outcome = AnyMatch(subject);
     } else if (code == "IFD") {

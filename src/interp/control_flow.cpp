@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "interp/engine.h"
+#include "interp/handler_registry.h"
 #include "interp/interpreter.h"
 #include "interp/param_split.h"
 #include "interp/recognition.h"
@@ -382,8 +383,9 @@ void DoVbsBlock(Engine&, Run& run) {
 }
 
 void DoDialogBlock(Engine& e, Run& run, const std::string& params) {
-  if (e.dialogBlockReader) {
-    e.dialogBlockReader(e, params);
+  // The dialogs family reads the block when it is built in.
+  if (HandlerFn reader = Handlers().Find(kDialogBlockReader)) {
+    reader(e, params);
     return;
   }
   // Until dialogs exist the block is consumed and skipped.

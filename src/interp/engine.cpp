@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include "interp/expression/expression.h"
+#include "interp/handler_registry.h"
 #include "interp/interpreter.h"
 #include "interp/text.h"
+#include "platform/none/no_desktop.h"
 
 namespace tw {
 
@@ -53,7 +55,7 @@ void InstallInterruptHandler() {
 
 Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
   static platform::ConsoleUi consoleUi;
-  static platform::NoDesktop noDesktop;
+  static platform::NoDesktop noDesktop;  // engines built without a desktop (tests, fuzzing)
   if (!m_options.ui) m_options.ui = &consoleUi;
   if (!m_options.desktop) m_options.desktop = &noDesktop;
   m_randSeed = static_cast<int32_t>(std::time(nullptr) ^ (getpid() << 16));
@@ -73,8 +75,8 @@ void Engine::ProcessMessages() {
     g_interrupts = 2;  // a second Ctrl+C now ends the process
     Stop();
   }
-  desktop().Pump();
-  if (eventTick) eventTick(*this);
+  desktop().session().Pump();
+  for (EngineHookFn hook : Handlers().TickHooks()) hook(*this);
 }
 
 void Engine::VRWait(int64_t ms) {
@@ -86,7 +88,10 @@ void Engine::VRWait(int64_t ms) {
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     if (elapsed >= ms) return;
     ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Block on the desktop's events instead of polling; the event watcher's tick needs the
+    // pump every millisecond.
+    int64_t slice = Handlers().TickHooks().empty() ? std::min<int64_t>(ms - elapsed, 50) : 1;
+    desktop().session().WaitForEvents(static_cast<int>(slice));
   }
 }
 

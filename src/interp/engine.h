@@ -13,6 +13,7 @@
 
 #include "interp/variable_store.h"
 #include "platform/desktop.h"
+#include "platform/windows.h"
 #include "platform/ui.h"
 
 namespace tw {
@@ -160,13 +161,9 @@ class Engine {
   platform::WindowHandle CurForeground = 0;
   bool mouseButtonsSwapped = false;
 
-  // Plug-in points filled by later subsystems.
-  // The reader of DIALOG blocks: consumes the block, leaving the run's pointer after it.
-  std::function<void(Engine&, const std::string& params)> dialogBlockReader;
-  // Called by the pump when the event watcher asks for a tick.
-  std::function<void(Engine&)> eventTick;
-  // Called when a top-level run ends, to release what the run's subsystems hold.
-  std::vector<std::function<void(Engine&)>> runEndHooks;
+  // The state of a command family for the current top-level run (see interp/family_state.h).
+  template <class T>
+  T& Family() { return m_run->store->families.Get<T>(); }
 
   // Requests the stop from a signal handler (async-signal-safe).
   static void RequestStopFromSignal();

@@ -1,6 +1,8 @@
 // Command handlers, registered by name.
 #include "interp/handler_registry.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "interp/text.h"
@@ -14,7 +16,12 @@ std::unordered_map<std::string, HandlerFn>& Map() {
 }
 }  // namespace
 
-void HandlerRegistry::Add(const char* name, HandlerFn fn) { Map()[UpperAscii(name)] = fn; }
+void HandlerRegistry::Add(const char* name, HandlerFn fn) {
+  if (!Map().emplace(UpperAscii(name), fn).second) {
+    std::fprintf(stderr, "tarnwick: the handler %s is registered twice\n", name);
+    std::abort();
+  }
+}
 
 HandlerFn HandlerRegistry::Find(std::string_view name) const {
   auto& m = Map();

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tw {
 
@@ -19,8 +20,18 @@ struct HandlerDef {
   HandlerFn fn;
 };
 
+// The handler name under which the dialogs family registers the reader of dialog blocks; it
+// consumes the block, leaving the run's pointer after it.
+inline constexpr const char* kDialogBlockReader = "ReadDialogBlock";
+
+// A family's hook, called by the engine: at the end of every run that is not a code run (after
+// the run's family states were released), or on every turn of the pump.
+using EngineHookFn = void (*)(Engine& engine);
+
 class HandlerRegistry {
  public:
+  // Registers a handler; a name registered twice is a programming error and ends the process
+  // with a message naming it.
   void Add(const char* name, HandlerFn fn);
   template <size_t N>
   void Add(const HandlerDef (&defs)[N]) {
@@ -28,6 +39,15 @@ class HandlerRegistry {
   }
   // nullptr when no handler of that name exists.
   HandlerFn Find(std::string_view name) const;
+
+  void AddRunEndHook(EngineHookFn fn) { m_runEndHooks.push_back(fn); }
+  void AddTickHook(EngineHookFn fn) { m_tickHooks.push_back(fn); }
+  const std::vector<EngineHookFn>& RunEndHooks() const { return m_runEndHooks; }
+  const std::vector<EngineHookFn>& TickHooks() const { return m_tickHooks; }
+
+ private:
+  std::vector<EngineHookFn> m_runEndHooks;
+  std::vector<EngineHookFn> m_tickHooks;
 };
 
 // The registry holding every handler of the engine, filled on first use.

@@ -2,6 +2,7 @@
 #include <sched.h>
 
 #include "interp/engine.h"
+#include "interp/handler_registry.h"
 #include "interp/interpreter.h"
 #include "interp/recognition.h"
 #include "interp/script_lines.h"
@@ -71,17 +72,17 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
   rs.Debug = 0;
   if (vs.scope(0).empty()) e.PutVariable("_LINE_NUM", "0");
   else SetLineNum(vs, 0);
-  e.mouseButtonsSwapped = e.desktop().MouseButtonsSwapped();
+  e.mouseButtonsSwapped = e.desktop().pointer().ButtonsSwapped();
   bool screenSaverDisabled = false;
   if (!code) {
-    e.desktop().WakeScreen();
-    screenSaverDisabled = e.desktop().DisableScreenSaver();
+    e.desktop().session().WakeScreen();
+    screenSaverDisabled = e.desktop().session().DisableScreenSaver();
   }
 
   if (run.kind == RunKind::File) {
     if (!LoadScriptFile(run.scriptName, run.lines)) {
       e.ui().MessageDlg("Error Attempting to open : " + run.scriptName, platform::BoxType::Warning, platform::kButtonOK);
-      if (screenSaverDisabled) e.desktop().EnableScreenSaver();  // undo what preparation did
+      if (screenSaverDisabled) e.desktop().session().EnableScreenSaver();  // undo what preparation did
       return std::string();
     }
   }
@@ -98,7 +99,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
   rs.lg = run.lg;
   rs.pg = run.pg;
   if (WriteStartStop(e, run)) e.LogStep(StartStopText(e, run, true));
-  e.CurForeground = e.desktop().ForegroundWindow();
+  e.CurForeground = e.desktop().windows().Foreground();
   if (!run.startSub.empty()) CallSubroutine(e, run, run.startSub);
 
   uint32_t cycles = 0;
@@ -156,15 +157,14 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
   }
 
   if (!code) {
-    e.desktop().ReleaseModifierKeys();
-    vs.resources.ReleaseAll();
+    vs.families.ReleaseAll(e);
   }
   if (WriteStartStop(e, run)) e.LogStep(StartStopText(e, run, false));
   if (!code && rs.MyLog) {
     std::fclose(rs.MyLog);
     rs.MyLog = nullptr;
   }
-  if (screenSaverDisabled) e.desktop().EnableScreenSaver();
+  if (screenSaverDisabled) e.desktop().session().EnableScreenSaver();
   return e.GetVariable("%MACRO_RESULT%");
 }
 
@@ -189,7 +189,7 @@ Engine::RunResult Engine::RunScript3(const std::string& scriptName, RunKind kind
   r.linesExecuted = store.run.LinesExecuted;
   r.numErrors = store.run.NumErrors;
   if (kind != RunKind::Code)
-    for (auto& hook : runEndHooks) hook(*this);
+    for (EngineHookFn hook : Handlers().RunEndHooks()) hook(*this);
   return r;
 }
 

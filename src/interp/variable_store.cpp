@@ -8,14 +8,6 @@
 
 namespace tw {
 
-void RunResources::ReleaseAll() {
-  Telnets.clear();
-  ADOConnections.clear();
-  XLObjects.clear();
-  TrayIcons.clear();
-  Dialogs.clear();
-}
-
 size_t NoCaseHash::operator()(std::string_view s) const noexcept {
   uint64_t h = 1469598103934665603ull;  // FNV-1a over the upper-cased bytes
   for (char c : s) {

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "interp/family_state.h"
+
 namespace tw {
 
 struct VariableEntry {
@@ -30,23 +32,6 @@ struct VariableEntry {
 // while it stands still. One engine runs on one thread, so the counter is per thread.
 inline thread_local uint64_t t_variableChanges = 0;
 inline void NoteVariableChange() { ++t_variableChanges; }
-
-// Something a run holds and releases when it ends (a connection, a dialog, a tray icon ...).
-class RunResource {
- public:
-  virtual ~RunResource() = default;
-};
-
-// The lists of run resources in scope 0; scripts address entries by 1-based position, which
-// is never reused within a run (a released entry leaves a null in its place).
-struct RunResources {
-  std::vector<std::unique_ptr<RunResource>> ADOConnections;
-  std::vector<std::unique_ptr<RunResource>> Telnets;
-  std::vector<std::unique_ptr<RunResource>> XLObjects;
-  std::vector<std::unique_ptr<RunResource>> TrayIcons;
-  std::vector<std::unique_ptr<RunResource>> Dialogs;
-  void ReleaseAll();
-};
 
 // Per-run fields of scope 0.
 struct RunState {
@@ -168,7 +153,8 @@ class VariableStore {
   CachedValue& Hot(HotSetting which) { return m_hot[static_cast<size_t>(which)]; }
 
   RunState run;
-  RunResources resources;
+  // The command families' own state for this run (connections, dialogs, tray icons ...).
+  FamilyStates families;
 
  private:
   CachedValue m_hot[static_cast<size_t>(HotSetting::kCount)];

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "interp/engine.h"
+#include "startup/backends.h"
 #include "startup/script_cipher.h"
 #include "startup/switches.h"
 
@@ -12,30 +13,27 @@ namespace tw::startup {
 int RunEmbeddedScript(const EmbeddedRun& run) {
   const std::string commandLine = JoinCommandLine(run.args);
   const Switches switches = ParseSwitches(run.args, commandLine, run.embeddedCommandLine);
-  // FIXME: the desktop and Qt issues act on the rest of `switches`: hide the engine's windows
-  // (hide, and rehideOnActivate on every activation), the tray icon (noTrayIcon, trayHint) and
-  // the Shift+Esc stop and Pause keys (not grabbed when noStopKey). Without a display Ctrl+C is
-  // the stop key; keepLogOpen and pauseOptions are read by the run loop from the command lines.
-  (void)switches;
+  // FIXME: the Qt issue acts on the window switches: hide the engine's windows (hide, and
+  // rehideOnActivate on every activation) and the tray icon (noTrayIcon, trayHint). Without a
+  // display Ctrl+C is the stop key; keepLogOpen and pauseOptions are read by the run loop.
 
   // What remains of the embedded command line without its window switches is the script's
   // parameter text, and also the embedded command line the run sees from now on.
   const std::string params = ScriptParameterText(run.embeddedCommandLine);
   const std::vector<std::string> lines = DecipherScriptLines(run.scriptPayload);
 
-  // FIXME: the Qt message boxes when a display is there; the console prints them on stderr.
-  platform::ConsoleUi ui;
-  platform::NoDesktop desktop;
+  Backends backends = MakeBackends({});
   EngineOptions o;
   o.args = run.args;
   o.firstScriptArg = 0;
   o.commandLine = commandLine;
   o.embeddedCommandLine = params;
   o.exePath = run.exePath;
-  o.ui = &ui;
-  o.desktop = &desktop;
+  o.ui = backends.ui.get();
+  o.desktop = backends.desktop.get();
   InstallInterruptHandler();
   Engine engine(o);
+  if (!switches.noStopKey) ConnectStopAndPauseKeys(engine);
   engine.RunScript3(run.exePath, RunKind::Embedded, "0", "", params, &lines);
   std::fflush(stdout);
   return engine.exit_code();

@@ -6,12 +6,18 @@
 #include "interp/command_table.h"
 #include "interp/engine.h"
 #include "interp/handler_registry.h"
+#include "startup/backends.h"
 #include "startup/switches.h"
 
 namespace tw::startup {
 
 const char kUsage[] =
-    "usage: tarnwick run FILE.scp [/name=value ...]   run a script file\n"
+    "usage: tarnwick run [--sim-desktop DESKTOP.ini | --headless] FILE.scp [/name=value ...]\n"
+    "                                                  run a script file; --sim-desktop runs it\n"
+    "                                                  against the simulated desktop described in\n"
+    "                                                  DESKTOP.ini and prints every desktop action\n"
+    "                                                  (other commands still act for real);\n"
+    "                                                  --headless on a private virtual X server\n"
     "       tarnwick -COMPILE FILE.scp DEST [-DEL] [-QUIET] [-OPTS:TEXT [-ICON:FILE.ico]]\n"
     "                                                  package a script as the executable DEST\n"
     "       tarnwick --commands                        list every command code and whether it is built\n"
@@ -30,23 +36,43 @@ int ListCommandsVerb() {
 }
 
 int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath) {
-  if (args.size() < 3) {
+  BackendRequest request;
+  size_t script = 2;
+  while (script < args.size() && args[script].rfind("--", 0) == 0) {
+    if (args[script] == "--sim-desktop" && script + 1 < args.size()) {
+      request.simDesktopFile = args[script + 1];
+      script += 2;
+    } else if (args[script] == "--headless") {
+      request.headless = true;
+      ++script;
+    } else {
+      std::fprintf(stderr, "tarnwick: unknown option %s\n%s", args[script].c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (script >= args.size()) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  platform::ConsoleUi ui;
-  platform::NoDesktop desktop;
+  Backends backends = MakeBackends(request);
+  if (!backends.error.empty()) {
+    std::fprintf(stderr, "tarnwick: %s\n", backends.error.c_str());
+    return 2;
+  }
   EngineOptions o;
   o.exePath = exePath;
   o.args.push_back(args[0]);
-  o.args.insert(o.args.end(), args.begin() + 3, args.end());
+  o.args.insert(o.args.end(), args.begin() + static_cast<long>(script) + 1, args.end());
   o.firstScriptArg = 0;
   o.commandLine = JoinCommandLine(args);
-  o.ui = &ui;
-  o.desktop = &desktop;
+  o.ui = backends.ui.get();
+  o.desktop = backends.desktop.get();
   InstallInterruptHandler();
   Engine engine(o);
-  engine.RunScript3(args[2], RunKind::File, "0", "", "");
+  const std::string& line = o.commandLine;
+  if (line.find("-NOSTOPKEY") == std::string::npos && line.find("/NOSTOPKEY") == std::string::npos)
+    ConnectStopAndPauseKeys(engine);
+  engine.RunScript3(args[script], RunKind::File, "0", "", "");
   std::fflush(stdout);
   return engine.exit_code();
 }

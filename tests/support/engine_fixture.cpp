@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "interp/engine.h"
+#include "platform/none/no_desktop.h"
 
 namespace tw::test {
 

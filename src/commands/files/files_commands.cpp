@@ -322,14 +322,6 @@ void vrExtractFileExt(Engine& e, const std::string& p) {
   if (ValueAndResult(e, p, path, result)) e.PutVariable(result, files::ExtractFileExt(path));
 }
 
-// ---- file-system redirection: there is none on this system ----
-
-// Wow64DisableRedirection
-void vrDisableFileSystemRedirection(Engine&, const std::string&) {}
-
-// Wow64EnableRedirection
-void vrEnableFileSystemRedirection(Engine&, const std::string&) {}
-
 }  // namespace
 
 void RegisterFileHandlers(HandlerRegistry& r) {
@@ -360,9 +352,6 @@ void RegisterFileHandlers(HandlerRegistry& r) {
       {"vrExtractFileName", vrExtractFileName},
       {"vrExtractFilePath", vrExtractFilePath},
       {"vrExtractFileExt", vrExtractFileExt},
-      // redirection
-      {"vrDisableFileSystemRedirection", vrDisableFileSystemRedirection},
-      {"vrEnableFileSystemRedirection", vrEnableFileSystemRedirection},
   };
   r.Add(kHandlers);
 }

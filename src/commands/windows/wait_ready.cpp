@@ -1,5 +1,5 @@
 // Idle monitoring and the WaitReady command.
-#include "startup/wait_ready.h"
+#include "commands/windows/wait_ready.h"
 
 #include "interp/engine.h"
 
@@ -27,7 +27,7 @@ void vrWaitReady(Engine& e, const std::string& params) {
 
 namespace tw {
 
-void RegisterStartupHandlers(HandlerRegistry& r) {
+void RegisterWaitReadyHandlers(HandlerRegistry& r) {
   static const HandlerDef defs[] = {
       {"vrWaitReady", startup::vrWaitReady},
   };

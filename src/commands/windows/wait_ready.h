@@ -37,5 +37,5 @@ void vrWaitReady(Engine& e, const std::string& params);
 
 namespace tw {
 // The handlers of the start-up family (WaitReady).
-void RegisterStartupHandlers(HandlerRegistry& r);
+void RegisterWaitReadyHandlers(HandlerRegistry& r);
 }  // namespace tw
