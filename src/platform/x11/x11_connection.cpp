@@ -1,0 +1,62 @@
+// One connection to an X server.
+#include "platform/x11/x11_connection.h"
+
+#include <poll.h>
+
+namespace tw::platform::x11 {
+
+namespace {
+thread_local int t_lastError = 0;
+
+int OnXError(Display*, XErrorEvent* event) {
+  t_lastError = event->error_code;
+  return 0;
+}
+}  // namespace
+
+std::unique_ptr<Connection> Connection::Open(const char* displayName, std::string& error) {
+  Display* d = XOpenDisplay(displayName);
+  if (!d) {
+    error = std::string("No desktop: cannot open the X display ") + (displayName ? displayName : "(DISPLAY)");
+    return nullptr;
+  }
+  XSetErrorHandler(OnXError);
+  std::unique_ptr<Connection> c(new Connection());
+  c->m_display = d;
+  c->m_screen = DefaultScreen(d);
+  c->m_root = RootWindow(d, c->m_screen);
+  c->m_name = DisplayString(d);
+  return c;
+}
+
+Connection::~Connection() {
+  if (m_display) XCloseDisplay(m_display);
+}
+
+Atom Connection::atom(const char* name) {
+  auto it = m_atoms.find(name);
+  if (it != m_atoms.end()) return it->second;
+  Atom a = XInternAtom(m_display, name, False);
+  m_atoms.emplace(name, a);
+  return a;
+}
+
+void Connection::Pump() {
+  while (XPending(m_display) > 0) {
+    XEvent event;
+    XNextEvent(m_display, &event);
+    for (EventHandler& h : m_handlers) h(event);
+  }
+}
+
+void Connection::WaitForEvents(int timeoutMs) {
+  XFlush(m_display);
+  if (XPending(m_display) > 0) return;
+  pollfd p{ConnectionNumber(m_display), POLLIN, 0};
+  poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+}
+
+int Connection::LastError() const { return t_lastError; }
+void Connection::ClearError() { t_lastError = 0; }
+
+}  // namespace tw::platform::x11

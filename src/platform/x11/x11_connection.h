@@ -1,0 +1,53 @@
+// One connection to an X server, shared by the parts of the X11 backend: the display, cached
+// atoms, and the event pump that hands every event to the parts that asked for events.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tw::platform::x11 {
+
+class Connection {
+ public:
+  // nullptr with `error` set when the server cannot be reached.
+  static std::unique_ptr<Connection> Open(const char* displayName, std::string& error);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  Display* display() const { return m_display; }
+  Window root() const { return m_root; }
+  int screen() const { return m_screen; }
+  const std::string& name() const { return m_name; }
+  // The atom of `name`, interned once.
+  Atom atom(const char* name);
+
+  // Every event read by Pump() goes to every handler, in the order they were added.
+  using EventHandler = std::function<void(XEvent&)>;
+  void AddEventHandler(EventHandler handler) { m_handlers.push_back(std::move(handler)); }
+  // Reads and dispatches every pending event; never blocks.
+  void Pump();
+  // Blocks until an event is pending or `timeoutMs` has passed (a signal also ends it).
+  void WaitForEvents(int timeoutMs);
+
+  // The last X error caught by the backend's error handler since ClearError(), 0 when none.
+  // X errors never end the process: a window that vanished between two requests is normal.
+  int LastError() const;
+  void ClearError();
+
+ private:
+  Connection() = default;
+  Display* m_display = nullptr;
+  Window m_root = 0;
+  int m_screen = 0;
+  std::string m_name;
+  std::unordered_map<std::string, Atom> m_atoms;
+  std::vector<EventHandler> m_handlers;
+};
+
+}  // namespace tw::platform::x11

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs a command on a private X server with a window manager: Xvfb on a free display number and
+# openbox, both started here and ended by their PIDs when the command ends.
+#   tests/desktop/with_x.sh COMMAND [ARGS...]
+# The command sees DISPLAY; its exit code is this script's.
+set -u
+for tool in Xvfb openbox xprop; do
+  command -v "$tool" >/dev/null || { echo "with_x.sh: $tool is missing (install xvfb openbox x11-utils)" >&2; exit 2; }
+done
+work=$(mktemp -d /tmp/tw-x.XXXXXX)
+xvfb_pid=""; wm_pid=""
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A free display number: no socket and no lock file, and Xvfb must really start on it.
+started=""
+for n in $(seq $(( 100 + RANDOM % 400 )) 1 999); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    if xprop -display ":$n" -root >/dev/null 2>&1; then started=":$n"; break; fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$started" ] && break
+  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
+done
+[ -n "$started" ] || { echo "with_x.sh: could not start Xvfb" >&2; cat "$work/xvfb.log" >&2; exit 2; }
+export DISPLAY=$started
+
+# openbox spends a lot of CPU on every keymap change unless its compose file is empty.
+: >"$work/compose"
+XCOMPOSEFILE="$work/compose" openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+  { echo "with_x.sh: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 2; }
+
+"$@"
