@@ -23,6 +23,8 @@ class SimDesktop : public Desktop {
   virtual void SetActionLog(std::FILE* log) = 0;
   // The actions recorded so far, one line each, in order.
   virtual const std::vector<std::string>& Actions() const = 0;
+  // The text that key events have typed into a window while it had the focus.
+  virtual std::string TypedText(WindowHandle window) const = 0;
 };
 
 }  // namespace tw::platform::sim
