@@ -29,6 +29,12 @@ HandlerFn HandlerRegistry::Find(std::string_view name) const {
   return it == m.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> HandlerRegistry::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, fn] : Map()) names.push_back(name);
+  return names;
+}
+
 const HandlerRegistry& Handlers() {
   static HandlerRegistry registry = [] {
     HandlerRegistry r;

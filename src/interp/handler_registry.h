@@ -39,6 +39,8 @@ class HandlerRegistry {
   }
   // nullptr when no handler of that name exists.
   HandlerFn Find(std::string_view name) const;
+  // Every registered name, upper-cased.
+  std::vector<std::string> Names() const;
 
   void AddRunEndHook(EngineHookFn fn) { m_runEndHooks.push_back(fn); }
   void AddTickHook(EngineHookFn fn) { m_tickHooks.push_back(fn); }
