@@ -60,6 +60,27 @@ bool WriteStartStop(Engine& e, const Run& run) {
 
 }  // namespace
 
+// The pause key paused the run. With -PAUSE_OPTIONS the person is asked whether to end it; on
+// No, and without the switch, the run waits for the pause key again. A stop requested during
+// the pause ends the run once the pause is over, without running the waiting line.
+static void PauseStep(Engine& e, const RunState& rs) {
+  const EngineOptions& o = e.options();
+  if (o.commandLine.find("-PAUSE_OPTIONS") != std::string::npos ||
+      o.embeddedCommandLine.find("-PAUSE_OPTIONS") != std::string::npos) {
+    platform::BoxAnswer answer = e.ui().MessageDlg("Paused.\r\nLog File: " + rs.LogF + "\r\nDo you want to terminate?",
+                                                   platform::BoxType::Information,
+                                                   platform::kButtonYes | platform::kButtonNo);
+    if (answer == platform::BoxAnswer::Yes) {
+      e.Stop();
+      return;
+    }
+  }
+  while (e.paused()) {
+    e.ProcessMessages();
+    e.desktop().session().WaitForEvents(50);
+  }
+}
+
 // The run itself (embedded, file or code run) on the current store.
 std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& params) {
   CurrentRun guard(current, &run);
@@ -105,11 +126,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
   uint32_t cycles = 0;
   while (run.ptr < static_cast<long>(run.lines.size()) && !e.StopRequested()) {
     if ((++cycles & 1023) == 0) sched_yield();
-    while (e.paused() && !e.StopRequested()) {
-      // FIXME: the pause step's "Do you want to terminate?" box arrives with the pause key.
-      e.ProcessMessages();
-      e.VRWait(10);
-    }
+    if (e.paused()) PauseStep(e, rs);
     e.ProcessMessages();
     if (!e.CountLine()) {
       e.Stop();
