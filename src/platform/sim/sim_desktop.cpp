@@ -99,6 +99,8 @@ void SimulatedDesktop::ApplyDueChanges() {
         break;
       case TimedKind::Close:
         if (Find(change.window)) Remove(w);
+        w.closed = true;  // also when it closes before it appeared: it never does then
+        w.present = false;
         break;
       case TimedKind::Focus:
         if (Find(change.window)) MakeActive(w);

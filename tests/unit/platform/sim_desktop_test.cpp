@@ -481,7 +481,8 @@ TEST(SimDesktopTimed, WindowsAppearTakeTheFocusAndClose) {
       "[desktop]\nforeground=1\n"
       "[window 1]\ntitle=Main\n"
       "[window 2]\ntitle=Later\nappear_after_ms=100\nfocus_after_ms=150\nclose_after_ms=200\n"
-      "[window 3]\ntitle=Much later\nappear_after_ms=600000\n");
+      "[window 3]\ntitle=Much later\nappear_after_ms=600000\n"
+      "[window 4]\ntitle=Gone before it came\nappear_after_ms=120\nclose_after_ms=50\n");
   Windows& w = d->windows();
   Session& s = d->session();
   EXPECT_FALSE(w.Exists(2));
@@ -503,6 +504,7 @@ TEST(SimDesktopTimed, WindowsAppearTakeTheFocusAndClose) {
   // Woken by each change, not by the 30 s timeout.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_FALSE(w.Exists(3));
+  EXPECT_FALSE(w.Exists(4));
 }
 
 TEST(SimDesktopTimed, WaitForEventsKeepsToItsTimeoutWhenNothingIsDue) {
