@@ -34,7 +34,7 @@ std::string StripComment(const std::string& s) {
 
 class Parser {
  public:
-  Parser(SimDesktopSpec& spec, std::string& error) : m_spec(spec), m_error(error) {}
+  Parser(SimDesktopDescription& desc, std::string& error) : m_desc(desc), m_error(error) {}
 
   bool Run(const std::string& text) {
     size_t pos = 0;
@@ -99,10 +99,10 @@ class Parser {
       if (ec != std::errc() || p != number.data() + number.size() || handle == 0)
         return Fail("a window's handle must be a whole number above 0, found \"" + number + "\"");
       if (!m_handles.insert(handle).second) return Fail("window " + number + " is described twice");
-      SimWindowSpec w;
+      SimWindowDescription w;
       w.handle = handle;
       w.line = m_line;
-      m_spec.windows.push_back(w);
+      m_desc.windows.push_back(w);
       m_section = Part::Window;
       return true;
     }
@@ -153,48 +153,48 @@ class Parser {
     if (key == "screen") {
       if (!Numbers(key, Lower(value), 'x', v, 2)) return false;
       if (v[0] <= 0 || v[1] <= 0) return Fail("bad value \"" + value + "\" for screen");
-      m_spec.screen = {v[0], v[1]};
+      m_desc.screen = {v[0], v[1]};
       return true;
     }
     if (key == "pointer") {
       if (!Numbers(key, value, ',', v, 2)) return false;
-      m_spec.pointer = {v[0], v[1]};
+      m_desc.pointer = {v[0], v[1]};
       return true;
     }
-    if (key == "swap_buttons") return Flag(key, value, m_spec.swapButtons);
-    if (key == "caps_lock") return Flag(key, value, m_spec.capsLock);
-    if (key == "num_lock") return Flag(key, value, m_spec.numLock);
-    if (key == "scroll_lock") return Flag(key, value, m_spec.scrollLock);
-    if (key == "screen_saver") return Flag(key, value, m_spec.screenSaver);
+    if (key == "swap_buttons") return Flag(key, value, m_desc.swapButtons);
+    if (key == "caps_lock") return Flag(key, value, m_desc.capsLock);
+    if (key == "num_lock") return Flag(key, value, m_desc.numLock);
+    if (key == "scroll_lock") return Flag(key, value, m_desc.scrollLock);
+    if (key == "screen_saver") return Flag(key, value, m_desc.screenSaver);
     if (key == "cursor") {
-      m_spec.cursor = value;
+      m_desc.cursor = value;
       return true;
     }
     if (key == "foreground") {
       m_foregroundLine = m_line;
-      return Number<WindowHandle>(key, value, m_spec.foreground, 0, UINT64_MAX);
+      return Number<WindowHandle>(key, value, m_desc.foreground, 0, UINT64_MAX);
     }
-    if (key == "stop_after_ms") return Millis(key, value, m_spec.stopAfterMs);
+    if (key == "stop_after_ms") return Millis(key, value, m_desc.stopAfterMs);
     if (key == "pause_after_ms") {
-      m_spec.pauseAfterMs.clear();
+      m_desc.pauseAfterMs.clear();
       size_t pos = 0;
       while (true) {
         size_t end = value.find(',', pos);
         int64_t ms = 0;
         if (!Millis(key, Trim(value.substr(pos, end == std::string::npos ? std::string::npos : end - pos)), ms))
           return false;
-        if (ms > 0) m_spec.pauseAfterMs.push_back(ms);
+        if (ms > 0) m_desc.pauseAfterMs.push_back(ms);
         if (end == std::string::npos) break;
         pos = end + 1;
       }
-      std::sort(m_spec.pauseAfterMs.begin(), m_spec.pauseAfterMs.end());
+      std::sort(m_desc.pauseAfterMs.begin(), m_desc.pauseAfterMs.end());
       return true;
     }
     return Fail("unknown key \"" + key + "\" in [desktop]");
   }
 
   bool WindowKey(const std::string& key, const std::string& value) {
-    SimWindowSpec& w = m_spec.windows.back();
+    SimWindowDescription& w = m_desc.windows.back();
     std::vector<int> v;
     if (key == "title") {
       w.title = value;
@@ -247,13 +247,13 @@ class Parser {
   }
 
   bool Finish() {
-    if (m_spec.foreground != 0 && !m_handles.count(m_spec.foreground))
-      return Fail(m_foregroundLine, "foreground " + std::to_string(m_spec.foreground) + " is not a described window");
+    if (m_desc.foreground != 0 && !m_handles.count(m_desc.foreground))
+      return Fail(m_foregroundLine, "foreground " + std::to_string(m_desc.foreground) + " is not a described window");
     return true;
   }
 
   enum class Part { None, Desktop, Window };
-  SimDesktopSpec& m_spec;
+  SimDesktopDescription& m_desc;
   std::string& m_error;
   int m_line = 0;
   int m_foregroundLine = 0;
@@ -263,9 +263,9 @@ class Parser {
 
 }  // namespace
 
-bool ParseSimDesktop(const std::string& text, SimDesktopSpec& spec, std::string& error) {
-  spec = SimDesktopSpec{};
-  return Parser(spec, error).Run(text);
+bool ParseSimDesktop(const std::string& text, SimDesktopDescription& desc, std::string& error) {
+  desc = SimDesktopDescription{};
+  return Parser(desc, error).Run(text);
 }
 
 }  // namespace tw::platform::sim

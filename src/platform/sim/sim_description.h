@@ -12,7 +12,7 @@ namespace tw::platform::sim {
 
 enum class SimWindowShape { Normal, Minimized, Maximized };
 
-struct SimWindowSpec {
+struct SimWindowDescription {
   WindowHandle handle = 0;
   int line = 0;  // the line of the window's section, for messages
   std::string title;
@@ -31,7 +31,7 @@ struct SimWindowSpec {
   bool refuseClose = false;
 };
 
-struct SimDesktopSpec {
+struct SimDesktopDescription {
   Size screen{1920, 1080};
   Point pointer{0, 0};
   bool swapButtons = false;
@@ -41,10 +41,10 @@ struct SimDesktopSpec {
   bool screenSaver = false;
   int64_t stopAfterMs = 0;               // 0: the stop key is never pressed
   std::vector<int64_t> pauseAfterMs;     // each one press of the pause key
-  std::vector<SimWindowSpec> windows;    // in section order
+  std::vector<SimWindowDescription> windows;    // in section order
 };
 
 // Reads a description; false with `error` as "line N: what is wrong" when it cannot.
-bool ParseSimDesktop(const std::string& text, SimDesktopSpec& spec, std::string& error);
+bool ParseSimDesktop(const std::string& text, SimDesktopDescription& desc, std::string& error);
 
 }  // namespace tw::platform::sim

@@ -15,9 +15,9 @@
 namespace tw::platform::sim {
 
 std::unique_ptr<SimDesktop> SimDesktop::FromText(const std::string& text, std::string& error) {
-  SimDesktopSpec spec;
-  if (!ParseSimDesktop(text, spec, error)) return nullptr;
-  return std::make_unique<SimulatedDesktop>(spec);
+  SimDesktopDescription desc;
+  if (!ParseSimDesktop(text, desc, error)) return nullptr;
+  return std::make_unique<SimulatedDesktop>(desc);
 }
 
 std::unique_ptr<SimDesktop> SimDesktop::Load(const std::string& path, std::string& error) {
@@ -31,21 +31,21 @@ std::unique_ptr<SimDesktop> SimDesktop::Load(const std::string& path, std::strin
   return FromText(text.str(), error);
 }
 
-SimulatedDesktop::SimulatedDesktop(const SimDesktopSpec& spec)
-    : m_screen(spec.screen),
-      m_pointer(spec.pointer),
-      m_swapButtons(spec.swapButtons),
-      m_cursor(spec.cursor),
-      m_screenSaver(spec.screenSaver),
-      m_capsLock(spec.capsLock),
-      m_numLock(spec.numLock),
-      m_scrollLock(spec.scrollLock),
-      m_foreground(spec.foreground),
-      m_stopAtMs(spec.stopAfterMs),
-      m_pauseAtMs(spec.pauseAfterMs) {
-  for (const SimWindowSpec& s : spec.windows) {
+SimulatedDesktop::SimulatedDesktop(const SimDesktopDescription& desc)
+    : m_screen(desc.screen),
+      m_pointer(desc.pointer),
+      m_swapButtons(desc.swapButtons),
+      m_cursor(desc.cursor),
+      m_screenSaver(desc.screenSaver),
+      m_capsLock(desc.capsLock),
+      m_numLock(desc.numLock),
+      m_scrollLock(desc.scrollLock),
+      m_foreground(desc.foreground),
+      m_stopAtMs(desc.stopAfterMs),
+      m_pauseAtMs(desc.pauseAfterMs) {
+  for (const SimWindowDescription& s : desc.windows) {
     Window w;
-    w.spec = s;
+    w.desc = s;
     w.present = s.appearAfterMs == 0;
     w.shape = s.state;
     w.shapeBeforeMinimize = SimWindowShape::Normal;
@@ -54,8 +54,8 @@ SimulatedDesktop::SimulatedDesktop(const SimDesktopSpec& spec)
     if (s.parent != 0) {
       Window& parent = m_windows.at(s.parent);
       parent.children.push_back(s.handle);
-      if (!s.pidGiven) w.spec.pid = parent.spec.pid;
-      if (!s.imageGiven) w.spec.image = parent.spec.image;
+      if (!s.pidGiven) w.desc.pid = parent.desc.pid;
+      if (!s.imageGiven) w.desc.image = parent.desc.image;
     } else {
       m_stack.push_back(s.handle);
     }

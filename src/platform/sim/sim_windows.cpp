@@ -10,7 +10,7 @@ SimulatedDesktop::Window* SimulatedDesktop::Find(WindowHandle handle) {
   if (it == m_windows.end()) return nullptr;
   Window& w = it->second;
   if (!w.present) return nullptr;
-  if (w.spec.parent != 0 && !Find(w.spec.parent)) return nullptr;
+  if (w.desc.parent != 0 && !Find(w.desc.parent)) return nullptr;
   return &w;
 }
 
@@ -19,7 +19,7 @@ Status SimulatedDesktop::NoSuchWindow(WindowHandle handle) {
 }
 
 WindowInfo SimulatedDesktop::InfoOf(const Window& w) {
-  return {w.spec.handle, w.spec.title, w.spec.className, IsVisible(w.spec.handle), w.spec.parent};
+  return {w.desc.handle, w.desc.title, w.desc.className, IsVisible(w.desc.handle), w.desc.parent};
 }
 
 Result<std::vector<WindowInfo>> SimulatedDesktop::TopLevel() {
@@ -63,8 +63,8 @@ WindowHandle SimulatedDesktop::FindByTitleIgnoringCase(const std::string& title)
   auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   for (WindowHandle h : m_stack) {
     Window* w = Find(h);
-    if (!w || w->spec.title.size() != title.size()) continue;
-    if (std::equal(title.begin(), title.end(), w->spec.title.begin(),
+    if (!w || w->desc.title.size() != title.size()) continue;
+    if (std::equal(title.begin(), title.end(), w->desc.title.begin(),
                    [&](char a, char b) { return fold(a) == fold(b); }))
       return h;
   }
@@ -84,22 +84,22 @@ bool SimulatedDesktop::Visible(WindowHandle window) {
 // Shown, not minimised, and so are its ancestors.
 bool SimulatedDesktop::IsVisible(WindowHandle window) {
   Window* w = Find(window);
-  if (!w || !w->spec.visible || w->shape == SimWindowShape::Minimized) return false;
-  return w->spec.parent == 0 || IsVisible(w->spec.parent);
+  if (!w || !w->desc.visible || w->shape == SimWindowShape::Minimized) return false;
+  return w->desc.parent == 0 || IsVisible(w->desc.parent);
 }
 
 Result<std::string> SimulatedDesktop::Title(WindowHandle window) {
   ApplyDueChanges();
   Window* w = Find(window);
   if (!w) return Result<std::string>::Fail(NoSuchWindow(window));
-  return Result<std::string>::Of(w->spec.title);
+  return Result<std::string>::Of(w->desc.title);
 }
 
 Result<std::string> SimulatedDesktop::ClassName(WindowHandle window) {
   ApplyDueChanges();
   Window* w = Find(window);
   if (!w) return Result<std::string>::Fail(NoSuchWindow(window));
-  return Result<std::string>::Of(w->spec.className);
+  return Result<std::string>::Of(w->desc.className);
 }
 
 WindowHandle SimulatedDesktop::Foreground() {
@@ -110,8 +110,8 @@ WindowHandle SimulatedDesktop::Foreground() {
 WindowHandle SimulatedDesktop::RootOf(WindowHandle handle) {
   while (true) {
     const Window& w = m_windows.at(handle);
-    if (w.spec.parent == 0) return handle;
-    handle = w.spec.parent;
+    if (w.desc.parent == 0) return handle;
+    handle = w.desc.parent;
   }
 }
 
@@ -123,8 +123,8 @@ void SimulatedDesktop::BringToFront(WindowHandle handle) {
 
 void SimulatedDesktop::MakeActive(Window& w) {
   if (w.shape == SimWindowShape::Minimized) w.shape = w.shapeBeforeMinimize;
-  m_foreground = w.spec.handle;
-  BringToFront(w.spec.handle);
+  m_foreground = w.desc.handle;
+  BringToFront(w.desc.handle);
 }
 
 // True when the active window is `handle` or one of its descendants.
@@ -133,7 +133,7 @@ bool SimulatedDesktop::WithinActive(WindowHandle handle) {
     if (h == handle) return true;
     auto it = m_windows.find(h);
     if (it == m_windows.end()) return false;
-    h = it->second.spec.parent;
+    h = it->second.desc.parent;
   }
   return false;
 }
@@ -151,7 +151,7 @@ void SimulatedDesktop::FocusNextIfLost() {
 }
 
 void SimulatedDesktop::Remove(Window& w) {
-  bool hadFocus = WithinActive(w.spec.handle);
+  bool hadFocus = WithinActive(w.desc.handle);
   w.present = false;
   w.closed = true;
   if (hadFocus) FocusNextIfLost();
@@ -199,7 +199,7 @@ Status SimulatedDesktop::Close(WindowHandle window) {
   Window* w = Find(window);
   if (!w) return NoSuchWindow(window);
   Record("window close " + std::to_string(window));
-  if (w->spec.refuseClose) return Status::Ok();  // asked; the application said no
+  if (w->desc.refuseClose) return Status::Ok();  // asked; the application said no
   Remove(*w);
   ++m_changes;
   return Status::Ok();
@@ -242,7 +242,7 @@ Result<WindowHandle> SimulatedDesktop::Ancestor(WindowHandle window, AncestorKin
   ApplyDueChanges();
   Window* w = Find(window);
   if (!w) return Result<WindowHandle>::Fail(NoSuchWindow(window));
-  if (kind == AncestorKind::Parent) return Result<WindowHandle>::Of(w->spec.parent);
+  if (kind == AncestorKind::Parent) return Result<WindowHandle>::Of(w->desc.parent);
   // No window of the simulated desktop has an owner apart from its parent chain.
   return Result<WindowHandle>::Of(RootOf(window));
 }
@@ -251,7 +251,7 @@ Result<WindowProcess> SimulatedDesktop::Process(WindowHandle window) {
   ApplyDueChanges();
   Window* w = Find(window);
   if (!w) return Result<WindowProcess>::Fail(NoSuchWindow(window));
-  return Result<WindowProcess>::Of({w->spec.pid, w->spec.image});
+  return Result<WindowProcess>::Of({w->desc.pid, w->desc.image});
 }
 
 }  // namespace tw::platform::sim

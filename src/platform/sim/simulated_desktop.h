@@ -14,7 +14,7 @@ namespace tw::platform::sim {
 
 class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Session {
  public:
-  explicit SimulatedDesktop(const SimDesktopSpec& spec);
+  explicit SimulatedDesktop(const SimDesktopDescription& desc);
 
   // SimDesktop
   Status Availability() const override { return Status::Ok(); }
@@ -73,7 +73,7 @@ class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Se
 
  private:
   struct Window {
-    SimWindowSpec spec;
+    SimWindowDescription desc;
     bool present = true;  // appeared and not closed (its ancestors must be present too)
     bool closed = false;
     SimWindowShape shape = SimWindowShape::Normal;
