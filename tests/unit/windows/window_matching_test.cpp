@@ -127,7 +127,9 @@ TEST(WindowMatching, RulesOverTheTitleList) {
       {"hidden window, all", "Hidden Tool", all, true, "Hidden Tool", 5},
       {"child of a hidden window, visible only", "Visible Child*", visible, false, "", 0},
       {"child of a hidden window, all", "Visible Child*", all, true, "Visible Child Of Hidden", 6},
-      {"top-level title, children only", "Calculator*", childrenOnly, false, "", 0},
+      {"part of a top-level title, children only", "Calc*", childrenOnly, false, "", 0},
+      // The exact lookup looks at top-level windows whatever the window type.
+      {"whole top-level title, children only", "calculator*", childrenOnly, true, "calculator", 0},
       {"child title, children only", "OK Button", childrenOnly, true, "OK Button", 3},
       {"regex ^Calc", "^Calc", regex, true, "Calculator", 7},
       {"regex is case-sensitive", "^calc", regex, false, "", 0},
