@@ -10,6 +10,7 @@
 
 #include "commands/processes/command_line_split.h"
 #include "commands/processes/spawn.h"
+#include "commands/windows/process_window_wait.h"
 #include "interp/engine.h"
 
 namespace tw {
@@ -60,7 +61,12 @@ StartResult WinExecAndWait32V2(Engine& e, std::string_view commandLine, StartWai
     return r;
   }
   int64_t limit = 0;
-  if (wait == StartWait::ForInput) limit = kReadyForInputSettleMs;
+  if (wait == StartWait::ForInput) {
+    if (e.desktop().Available())
+      windows::WaitForProcessWindow(e, s.pid, kFirstWindowLimitMs);
+    else
+      limit = kReadyForInputSettleMs;
+  }
   if (wait == StartWait::ForEnd) limit = -1;
   r.started = true;
   r.exitCode = WaitForChild(e, s.pid, limit);

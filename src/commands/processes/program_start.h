@@ -19,9 +19,11 @@ enum class StartWait {
   ForEnd,    // wait until the program ends
 };
 
-// Without a desktop that can tell when a program is ready for input, a wait for input readiness
-// waits this long, or until the program ends if that comes first.
-// FIXME: wait for the program's first window once the desktop backend can report it.
+// A program is ready for input once its first window is on the desktop. Programs that show no
+// window of their own (console programs, launchers whose window belongs to another process) are
+// given up on after kFirstWindowLimitMs. Without a desktop, the wait lasts kReadyForInputSettleMs.
+// Either wait also ends when the program ends.
+constexpr int kFirstWindowLimitMs = 10000;
 constexpr int kReadyForInputSettleMs = 500;
 
 struct [[nodiscard]] StartResult {
