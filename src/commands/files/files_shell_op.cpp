@@ -247,38 +247,6 @@ int MoveEntry(const std::string& src, const std::string& dest, bool overwrite) {
   return RemoveEntry(src);
 }
 
-// The absolute path of the entry `p` names, its folder part resolved through links but not its
-// last part (a link is the entry itself). Empty when the folder cannot be resolved.
-std::string EntryPath(const std::string& p) {
-  std::string folder = Parent(p);
-  std::string base = BaseName(p);
-  if (folder.empty()) folder = ".";
-  if (base.empty() || base == "." || base == "..") {  // names a folder through its parent
-    folder = p;
-    base.clear();
-  }
-  char* real = realpath(folder.c_str(), nullptr);
-  if (!real) return "";
-  std::string r = real;
-  free(real);
-  if (base.empty()) return r;
-  return Join(r, base);
-}
-
-bool ProtectedFromDeletion(const std::string& source) {
-  std::string base = BaseName(source);
-  if (base == "." || base == "..") return true;
-  std::string entry = EntryPath(source);
-  if (entry.empty()) return false;  // nothing there to delete
-  if (entry == "/") return true;
-  char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return false;
-  std::string work = cwd;
-  // The working folder itself or any folder above it.
-  return work == entry || (work.size() > entry.size() && work.compare(0, entry.size(), entry) == 0 &&
-                           work[entry.size()] == '/');
-}
-
 // The sources a source text names: every match of a mask with wildcards, or the one entry.
 int ResolveSources(std::string_view sourceText, std::vector<std::string>& sources, bool& wild) {
   std::string source = StripTrailingSlashes(sourceText);
@@ -317,7 +285,39 @@ int TransferOne(ShellOp op, const std::string& src, std::string dest, bool overw
   return MoveEntry(src, dest, overwrite);
 }
 
+// The absolute path of the entry `p` names, its folder part resolved through links but not its
+// last part (a link is the entry itself). Empty when the folder cannot be resolved.
+std::string EntryPath(const std::string& p) {
+  std::string folder = Parent(p);
+  std::string base = BaseName(p);
+  if (folder.empty()) folder = ".";
+  if (base.empty() || base == "." || base == "..") {  // names a folder through its parent
+    folder = p;
+    base.clear();
+  }
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real) return "";
+  std::string r = real;
+  free(real);
+  if (base.empty()) return r;
+  return Join(r, base);
+}
+
 }  // namespace
+
+bool ProtectedFromDeletion(const std::string& source) {
+  std::string base = BaseName(source);
+  if (base == "." || base == "..") return true;
+  std::string entry = EntryPath(source);
+  if (entry.empty()) return false;  // nothing there to delete
+  if (entry == "/") return true;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return false;
+  std::string work = cwd;
+  // The working folder itself or any folder above it.
+  return work == entry || (work.size() > entry.size() && work.compare(0, entry.size(), entry) == 0 &&
+                           work[entry.size()] == '/');
+}
 
 std::string CollisionName(std::string_view name, bool isDir, int n) {
   std::string_view stem = name, ext;

@@ -42,6 +42,11 @@ struct ShellOpResult {
 ShellOpResult ShellFileOperation(ShellOp op, std::string_view source, std::string_view target,
                                  bool overwrite);
 
+// True when deleting `source` (one path, no wildcards) would remove the root, the working folder
+// or a folder above it: a last part "." or "..", or a path that resolves (its folder part through
+// links) to one of them. A symbolic link is never protected: deleting it removes only the link.
+bool ProtectedFromDeletion(const std::string& source);
+
 // The n-th collision name of `name` (n >= 1): "a.txt" -> "a (copy).txt", "a (copy 2).txt" ...
 std::string CollisionName(std::string_view name, bool isDir, int n);
 
