@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "fileio/live_temp_files.h"
 #include "interp/engine.h"
 #include "startup/script_cipher.h"
 #include "startup/switches.h"
@@ -35,6 +36,7 @@ int RunEmbeddedScript(const EmbeddedRun& run) {
   o.ui = &ui;
   o.desktop = &desktop;
   InstallInterruptHandler();
+  fileio::RemoveTempFilesOnTermination();
   Engine engine(o);
   engine.RunScript3(run.exePath, RunKind::Embedded, "0", "", params, &lines);
   std::fflush(stdout);

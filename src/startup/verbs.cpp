@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "interp/command_table.h"
+#include "fileio/live_temp_files.h"
 #include "interp/engine.h"
 #include "interp/handler_registry.h"
 #include "startup/switches.h"
@@ -45,6 +46,7 @@ int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath
   o.ui = &ui;
   o.desktop = &desktop;
   InstallInterruptHandler();
+  fileio::RemoveTempFilesOnTermination();
   Engine engine(o);
   engine.RunScript3(args[2], RunKind::File, "0", "", "");
   std::fflush(stdout);
