@@ -175,8 +175,11 @@ TEST_F(FullDisk, WriteLineWritesTheWholeLineOrNothing) {
     return numbers ? 0 : 10;
   });
   EXPECT_EQ(rc, 0) << "each write reports the error number";
-  EXPECT_EQ(m_dir.read("log.txt"), old);
-  EXPECT_EQ(m_dir.read("log16.txt"), std::string("\xFF\xFE" "a\0\r\0\n\0", 8));
+  // Sizes first: a failure must not print twenty thousand bytes.
+  EXPECT_EQ(m_dir.read("log.txt").size(), old.size());
+  EXPECT_TRUE(m_dir.read("log.txt") == old);
+  EXPECT_EQ(m_dir.read("log16.txt").size(), 8u);
+  EXPECT_TRUE(m_dir.read("log16.txt") == std::string("\xFF\xFE" "a\0\r\0\n\0", 8));
   EXPECT_FALSE(fs::exists(m_dir.file("new.txt")));
   EXPECT_FALSE(fs::exists(m_dir.file("new16.txt")));
   if (!m_mounted) std::printf("full disk simulated with RLIMIT_FSIZE (tmpfs could not be mounted)\n");
