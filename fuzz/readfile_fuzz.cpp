@@ -2,6 +2,7 @@
 // must give exactly the lines of the whole-file reading; the read-file text and the
 // comma-separated split must not fail on anything.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,16 +24,14 @@ namespace {
     if (!(cond)) std::abort(); \
   } while (0)
 
-// The one scratch file, removed when the fuzzer ends.
+// The one scratch file, in memory only: it goes with the process however it ends (a time-out
+// of the fuzzer too), so nothing is left in /tmp.
 struct ScratchFile {
   std::string path;
   ScratchFile() {
-    char tmpl[] = "/tmp/tw-readfile-fuzz-XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    path = tmpl;
+    int fd = memfd_create("tw-readfile-fuzz", 0);
+    path = "/proc/self/fd/" + std::to_string(fd);
   }
-  ~ScratchFile() { unlink(path.c_str()); }
 };
 
 const std::string& Path() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "interp/engine.h"
@@ -23,14 +24,31 @@ inline bool CoreCodeOnly(std::string_view code) {
   return code.size() >= 2 && code.substr(0, 2) == "//";
 }
 
+// A file that lives in memory only and goes with the process, however it ends (a time-out of
+// the fuzzer too), so no temporary file is ever left behind. Opened by its /proc/self/fd path.
+class MemoryFile {
+ public:
+  MemoryFile() : m_fd(memfd_create("tw-fuzz", MFD_CLOEXEC)) {}
+  ~MemoryFile() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  // Replaces the content; false when the file could not be made.
+  bool Write(const std::string& bytes) const {
+    if (m_fd < 0 || ftruncate(m_fd, 0) != 0) return false;
+    return pwrite(m_fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+  }
+  std::string path() const { return "/proc/self/fd/" + std::to_string(m_fd); }
+
+ private:
+  int m_fd;
+};
+
 // Runs `text` as a script file in a sandboxed engine.
 inline void RunSandboxed(const std::string& text) {
   static std::FILE* devnull = std::fopen("/dev/null", "w");
-  char path[] = "/tmp/tw-fuzz-XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return;
-  if (write(fd, text.data(), text.size()) < 0) {}
-  close(fd);
+  static const MemoryFile script;
+  if (!script.Write(text)) return;
+  const std::string path = script.path();
   platform::ConsoleUi ui(devnull);
   platform::NoDesktop desktop;
   EngineOptions o;
@@ -47,7 +65,6 @@ inline void RunSandboxed(const std::string& text) {
     Engine engine(o);
     engine.RunScript3(path, RunKind::File, "0", "", "");
   }
-  unlink(path);
 }
 
 }  // namespace tw::fuzz

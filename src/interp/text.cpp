@@ -1,8 +1,9 @@
 // Text helpers shared by the whole engine.
 #include "interp/text.h"
 
-#include <fstream>
 #include <iterator>
+
+#include "fileio/whole_file.h"
 
 namespace tw {
 
@@ -220,10 +221,10 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  fileio::ReadResult r = fileio::ReadWholeFile(path, fileio::kScriptFileLimit);
+  if (!r.ok()) return false;
+  bytes = std::move(r.bytes);
+  return true;
 }
 
 std::string Join(const std::vector<std::string>& parts, std::string_view sep) {

@@ -9,12 +9,28 @@ namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+constexpr uint32_t kNotInAlphabet = 64;
+
 uint32_t SixBits(char c) {
   if (c >= 'A' && c <= 'Z') return static_cast<uint32_t>(c - 'A');
   if (c >= 'a' && c <= 'z') return static_cast<uint32_t>(c - 'a' + 26);
   if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0' + 52);
   if (c == '+') return 62;
-  return 63;
+  if (c == '/') return 63;
+  return kNotInAlphabet;
+}
+
+// Every character of the payload is from the alphabet, "=" only as the last group's padding.
+bool WellFormed(std::string_view payload) {
+  if (payload.size() % 4 != 0) return false;
+  size_t data = payload.size();
+  if (data >= 4 && payload[data - 1] == '=') {
+    --data;
+    if (payload[data - 1] == '=') --data;
+  }
+  for (size_t i = 0; i < data; ++i)
+    if (SixBits(payload[i]) == kNotInAlphabet) return false;
+  return true;
 }
 
 }  // namespace
@@ -50,12 +66,12 @@ std::string EncodeCommandLine(std::string_view text) {
 }
 
 std::optional<std::string> DecodeCommandLine(std::string_view payload) {
-  if (payload.size() % 4 != 0) return std::nullopt;
+  if (!WellFormed(payload)) return std::nullopt;
   std::string out;
   out.reserve(payload.size() / 4 * 3);
   for (size_t g = 0; g < payload.size(); g += 4) {
-    uint32_t v = SixBits(payload[g]) << 18 | SixBits(payload[g + 1]) << 12 | SixBits(payload[g + 2]) << 6 |
-                 SixBits(payload[g + 3]);
+    auto six = [&](size_t i) { return payload[i] == '=' ? 0 : SixBits(payload[i]); };
+    uint32_t v = six(g) << 18 | six(g + 1) << 12 | six(g + 2) << 6 | six(g + 3);
     bool last = g + 4 == payload.size();
     size_t bytes = 3;
     if (last && payload[g + 2] == '=')

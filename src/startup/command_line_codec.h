@@ -12,9 +12,9 @@ inline constexpr std::string_view kBase64FormatError = "Base64: Incorrect string
 
 std::string EncodeCommandLine(std::string_view text);
 
-// Decodes a payload written by EncodeCommandLine. nullopt when its length is not a multiple of 4
-// (report kBase64FormatError). Decoding is lenient otherwise: any character outside the alphabet
-// counts as 63, and only the last group's "=" padding shortens the output.
+// Decodes a payload written by EncodeCommandLine. nullopt (report kBase64FormatError) unless every
+// character is right: the length a multiple of 4, every character from the alphabet, "=" only as
+// the padding of the last group ("xx==" or "xxx=").
 std::optional<std::string> DecodeCommandLine(std::string_view payload);
 
 }  // namespace tw::startup

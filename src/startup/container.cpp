@@ -1,6 +1,7 @@
 // The script container.
 #include "startup/container.h"
 
+#include "fileio/atomic_file.h"
 #include "interp/text.h"
 
 namespace tw::startup {
@@ -59,7 +60,11 @@ IoStatus ContainerImage::AppendTagFromFile(std::string_view name, const std::str
 IoStatus ContainerImage::Save(const std::string& path, mode_t mode) {
   if (IoStatus s = LoadSelfIfEmpty(); !s.ok()) return s;
   if (m_image.empty()) return {};
-  return WriteFileBytes(path, m_image, mode);
+  fileio::AtomicWriteOptions options;
+  options.links = fileio::Links::ReplaceLink;
+  options.newFileMode = mode;
+  options.applyUmask = true;
+  return IoStatus::From("Cannot write", path, fileio::WriteFileAtomically(path, m_image, options));
 }
 
 }  // namespace tw::startup

@@ -44,8 +44,9 @@ class ContainerImage {
   IoStatus AppendTag(std::string_view name, std::string_view payload);
   // Appends a tag whose payload is the file's whole content.
   IoStatus AppendTagFromFile(std::string_view name, const std::string& path);
-  // Writes the whole image to `path`, creating or replacing it with `mode` (less the umask). An
-  // image that stays empty writes nothing.
+  // Writes the whole image to `path` atomically (fileio/atomic_file.h): a new file gets `mode`
+  // less the umask, a replaced one keeps its mode; a symbolic link at `path` is replaced, not
+  // followed. An image that stays empty writes nothing.
   IoStatus Save(const std::string& path, mode_t mode = 0666);
 
   const std::string& bytes() const { return m_image; }

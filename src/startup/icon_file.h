@@ -8,6 +8,8 @@
 namespace tw::startup {
 
 inline constexpr size_t kIconSizeLimit = 0x100000;  // larger files are reported, and still used
+// Icon files past this size (and files that are not regular files) are not read at all.
+inline constexpr size_t kIconReadLimit = 64ull << 20;
 inline constexpr std::string_view kIconTooLarge = "Icon file is too large";
 inline constexpr std::string_view kIconInvalid = "Icon file is invalid";
 

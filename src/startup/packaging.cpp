@@ -9,6 +9,10 @@
 #include <cerrno>
 #include <ctime>
 
+#include "fileio/atomic_file.h"
+#include "fileio/file_identity.h"
+#include "fileio/live_temp_files.h"
+#include "fileio/whole_file.h"
 #include "startup/command_line_codec.h"
 #include "startup/container.h"
 #include "startup/icon_file.h"
@@ -49,14 +53,27 @@ std::string Today() {
 
 // The destination must be runnable: a replaced file keeps its mode, so add execute wherever
 // read is allowed.
-IoStatus MakeExecutable(const std::string& path) {
+IoStatus MakeExecutable(int fd, const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return IoStatus::FromErrno("Cannot read the mode of", path);
+  if (::fstat(fd, &st) != 0) return IoStatus::FromErrno("Cannot read the mode of", path);
   mode_t mode = st.st_mode & 07777;
   mode_t wanted = mode | ((mode & 0444) >> 2);
-  if (wanted != mode && ::chmod(path.c_str(), wanted) != 0)
-    return IoStatus::FromErrno("Cannot make executable", path);
+  if (wanted != mode && ::fchmod(fd, wanted) != 0) return IoStatus::FromErrno("Cannot make executable", path);
   return {};
+}
+
+// Writes the image to the destination through a temporary file beside it: a failure (a full
+// disk) leaves an old destination as it was, and a symbolic link there is replaced, not followed.
+IoStatus SaveExecutable(const std::string& image, const std::string& destination) {
+  fileio::AtomicWriteOptions options;
+  options.links = fileio::Links::ReplaceLink;
+  options.newFileMode = 0777;
+  options.applyUmask = true;
+  fileio::AtomicStart out = fileio::AtomicFile::Begin(destination, options);
+  if (!out.ok()) return IoStatus::From("Cannot write", destination, out);
+  if (IoStatus s = IoStatus::From("Cannot write", destination, out.file->Append(image)); !s.ok()) return s;
+  if (IoStatus s = MakeExecutable(out.file->fd(), destination); !s.ok()) return s;
+  return IoStatus::From("Cannot write", destination, out.file->Commit());
 }
 
 // Runs the optional packer "upx" beside the engine on the destination and waits for it. A
@@ -113,6 +130,24 @@ int Package(const PackagingRequest& r, const PackagingEnvironment& env, platform
       ui.MessageDlg("Error: " + r.source + " does not exist.", platform::BoxType::Error, platform::kButtonOK);
     return 0;
   }
+  // Packaging a script onto itself would replace it (and -DEL then delete the result).
+  if (fileio::SameFile(r.source, r.destination))
+    return Fail(ui, IoStatus{std::string(kDestinationIsSource) + r.destination});
+
+  // Ctrl+C or a termination request now removes the temporary files before the process ends.
+  fileio::TempCleanupOnSignals cleanup;
+
+  // Everything is read and checked before anything is created.
+  std::string source;
+  if (IoStatus s = ReadFileBytes(r.source, source, fileio::kScriptFileLimit); !s.ok()) return Fail(ui, s);
+  std::string icon;
+  bool useIcon = false;
+  if (r.hasOptions && !r.iconFile.empty()) {
+    if (IoStatus s = ReadFileBytes(r.iconFile, icon, kIconReadLimit); !s.ok()) return Fail(ui, s);
+    if (icon.size() > kIconSizeLimit) ui.PlainMessage(kIconTooLarge);
+    useIcon = IconFileValid(icon);
+    if (!useIcon) ui.PlainMessage(kIconInvalid);
+  }
 
   ContainerImage image(env.engineFile);
   if (IoStatus s = image.Load(env.engineFile); !s.ok()) return Fail(ui, s);
@@ -122,41 +157,18 @@ int Package(const PackagingRequest& r, const PackagingEnvironment& env, platform
   {
     std::optional<TempFile> temp = TempFile::Create(env.engineDir);
     if (!temp) return Fail(ui, IoStatus::FromErrno("Cannot create a temporary file in", TempFolder()));
-    std::string source;
-    if (IoStatus s = ReadFileBytes(r.source, source); !s.ok()) return Fail(ui, s);
     if (IoStatus s = WriteAll(temp->fd(), EncipherScript(source), temp->path()); !s.ok()) return Fail(ui, s);
-    if (IoStatus s = ReadFileBytes(temp->path(), scriptPayload); !s.ok()) return Fail(ui, s);
+    if (IoStatus s = ReadFileBytes(temp->path(), scriptPayload, fileio::kScriptFileLimit); !s.ok())
+      return Fail(ui, s);
   }
-  const std::string optionsPayload = r.hasOptions ? EncodeCommandLine(r.optionText) : std::string();
 
-  auto appendTags = [&](ContainerImage& img) -> IoStatus {
-    if (IoStatus s = img.AppendTag(kScriptTag, scriptPayload); !s.ok()) return s;
-    if (r.hasOptions)
-      if (IoStatus s = img.AppendTag(kCommandLineTag, optionsPayload); !s.ok()) return s;
-    return img.AppendTag(kDateTag, Today());
-  };
-  if (IoStatus s = appendTags(image); !s.ok()) return Fail(ui, s);
-  if (IoStatus s = image.Save(r.destination, 0777); !s.ok()) return Fail(ui, s);
-  if (IoStatus s = MakeExecutable(r.destination); !s.ok()) return Fail(ui, s);
-
-  if (r.hasOptions && !r.iconFile.empty()) {
-    std::string icon;
-    if (IoStatus s = ReadFileBytes(r.iconFile, icon); !s.ok()) return Fail(ui, s);
-    if (icon.size() > kIconSizeLimit) ui.PlainMessage(kIconTooLarge);
-    if (!IconFileValid(icon)) {
-      ui.PlainMessage(kIconInvalid);
-    } else {
-      // The icon joins the tags; the command-line tag is written even when empty.
-      ContainerImage withIcon(env.engineFile);
-      IoStatus s = withIcon.Load(env.engineFile);
-      if (s.ok()) s = withIcon.AppendTag(kScriptTag, scriptPayload);
-      if (s.ok()) s = withIcon.AppendTag(kCommandLineTag, optionsPayload);
-      if (s.ok()) s = withIcon.AppendTag(kDateTag, Today());
-      if (s.ok()) s = withIcon.AppendTag(kIconTag, icon);
-      if (s.ok()) s = withIcon.Save(r.destination, 0777);
-      if (!s.ok()) return Fail(ui, s);
-    }
-  }
+  // With an icon the command-line tag is written even when empty.
+  IoStatus s = image.AppendTag(kScriptTag, scriptPayload);
+  if (s.ok() && r.hasOptions) s = image.AppendTag(kCommandLineTag, EncodeCommandLine(r.optionText));
+  if (s.ok()) s = image.AppendTag(kDateTag, Today());
+  if (s.ok() && useIcon) s = image.AppendTag(kIconTag, icon);
+  if (s.ok()) s = SaveExecutable(image.bytes(), r.destination);
+  if (!s.ok()) return Fail(ui, s);
 
   RunPacker(env.engineDir, r.destination);
 

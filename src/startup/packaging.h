@@ -12,6 +12,8 @@
 namespace tw::startup {
 
 inline constexpr std::string_view kNoDestinationFolder = "Error: Destination Folder Does Not Exist.";
+// Followed by the destination; packaging then exits with 1 and changes nothing.
+inline constexpr std::string_view kDestinationIsSource = "The destination is the script file itself: ";
 
 struct PackagingRequest {
   std::string source;       // argument 2
@@ -33,9 +35,15 @@ struct PackagingEnvironment {
   std::string engineDir;                      // the engine's folder: where the packer "upx" is looked for
 };
 
-// Packages as the request says and reports through `ui`: the Part's messages for a missing
-// destination folder, a missing source and the result; read and write failures as error boxes
-// with the system's reason. Returns the process exit code: 0, or 1 after a read or write failure.
+// Packages as the request says and reports through `ui`: the messages for a missing destination
+// folder, a missing source and the result; read and write failures as error boxes with the
+// system's reason. The script (at most fileio::kScriptFileLimit) and the icon (at most
+// kIconReadLimit) must be regular files and are read and checked before anything is created; a
+// destination that is the script file (also through a link) is refused. The executable is
+// written to a temporary file beside the destination and renamed over it, so a failure leaves
+// an old destination as it was; a symbolic link at the destination is replaced, not followed.
+// Temporary files are removed on every path out, also when SIGINT, SIGTERM or SIGHUP ends the
+// process. Returns the process exit code: 0, or 1 after a read or write failure.
 int Package(const PackagingRequest& request, const PackagingEnvironment& env, platform::Ui& ui);
 
 }  // namespace tw::startup

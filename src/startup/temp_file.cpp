@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "fileio/live_temp_files.h"
 #include "interp/text.h"
 
 namespace tw::startup {
@@ -37,6 +38,10 @@ std::optional<TempFile> TempFile::Create(const std::string& fallbackDir) {
   return std::nullopt;
 }
 
+TempFile::TempFile(std::string path, int fd) : m_path(std::move(path)), m_fd(fd) {
+  fileio::RegisterLiveTempFile(m_path.c_str());
+}
+
 TempFile::TempFile(TempFile&& other) noexcept : m_path(std::move(other.m_path)), m_fd(other.m_fd) {
   other.m_path.clear();
   other.m_fd = -1;
@@ -44,7 +49,9 @@ TempFile::TempFile(TempFile&& other) noexcept : m_path(std::move(other.m_path)),
 
 TempFile::~TempFile() {
   if (m_fd >= 0) ::close(m_fd);
-  if (!m_path.empty()) ::unlink(m_path.c_str());
+  if (m_path.empty()) return;
+  ::unlink(m_path.c_str());
+  fileio::UnregisterLiveTempFile(m_path.c_str());
 }
 
 }  // namespace tw::startup

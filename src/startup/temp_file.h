@@ -10,7 +10,8 @@ namespace tw::startup {
 // or empty.
 std::string TempFolder();
 
-// A new temporary file, created exclusively with mode 0600 and removed when the object goes away.
+// A new temporary file, created exclusively with mode 0600 and removed when the object goes away
+// (and by the handlers of fileio/live_temp_files.h when a signal ends the process).
 class TempFile {
  public:
   // Creates "<TempFolder>vrrtXXXXXX"; when that fails, "<fallbackDir>/<yyyymmddhhnnss>vrrt1a.tmp"
@@ -27,7 +28,7 @@ class TempFile {
   int fd() const { return m_fd; }
 
  private:
-  TempFile(std::string path, int fd) : m_path(std::move(path)), m_fd(fd) {}
+  TempFile(std::string path, int fd);
   std::string m_path;
   int m_fd = -1;
 };

@@ -34,6 +34,8 @@ constexpr const char* kMissingParameter = " has Missing Parameter.";    // after
 constexpr const char* kNoDirectory[] = {"Directory ", " Does Not Exist."};  // around the path
 constexpr const char* kCannotEnter = " cannot be entered: ";  // between the path and the reason
 constexpr const char* kReadError = "Error reading file: ";    // before the reason
+constexpr const char* kDeleteRefused[] = {
+    "DeleteFile refused to delete ", ": it is the root, the working folder or a folder above it"};
 
 // Splits "before,after" at the first comma; `after` is empty when there is none.
 void CutAtFirstComma(const std::string& text, std::string& before, std::string& after) {
@@ -121,7 +123,12 @@ void vrMoveFile(Engine& e, const std::string& p) {
 void vrRenameFile(Engine& e, const std::string& p) { SourceTargetCommand(e, p, ShellOp::Rename, "RenameFile"); }
 
 // DeleteFile>file specification
-void vrDeleteFiles(Engine& e, const std::string& p) { RunShellOp(e, ShellOp::Delete, e.GetVariable(p), ""); }
+void vrDeleteFiles(Engine& e, const std::string& p) {
+  files::ShellOpResult r = files::ShellFileOperation(ShellOp::Delete, e.GetVariable(p), "", false);
+  e.PutVariable("CF_RESULT", r.ok() ? "True" : "False");
+  e.PutVariable("CF_RESULT_CODE", std::to_string(r.code));
+  if (!r.refusedPath.empty()) e.PerformError(kDeleteRefused[0] + r.refusedPath + kDeleteRefused[1]);
+}
 
 // ---- folders ----
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "commands/files/files_match.h"
+#include "fileio/atomic_file.h"
+#include "fileio/file_identity.h"
 
 namespace fs = std::filesystem;
 
@@ -112,7 +114,8 @@ int WriteAll(int fd, const char* p, size_t n) {
 }
 
 // Copies a regular file (following links) through a temporary file beside `dest`, then renames
-// it into place, replacing `dest` when it exists.
+// it into place, replacing `dest` (a symbolic link there is replaced, not followed) when it
+// exists. A `dest` that is a device, pipe or socket is refused.
 int CopyRegular(const std::string& src, const std::string& dest) {
   int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
@@ -122,13 +125,14 @@ int CopyRegular(const std::string& src, const std::string& dest) {
     close(in);
     return err;
   }
-  std::string tmpl = Join(Parent(dest), ".tw-copy-XXXXXX");
-  int out = mkstemp(tmpl.data());
-  if (out < 0) {
-    int err = errno;
+  fileio::AtomicWriteOptions options;
+  options.links = fileio::Links::ReplaceLink;
+  fileio::AtomicStart out = fileio::AtomicFile::Begin(dest, options);
+  if (!out.ok()) {
     close(in);
-    return err;
+    return out.code;
   }
+  const int outFd = out.file->fd();
   int err = 0;
   std::vector<char> buf(1 << 16);
   for (;;) {
@@ -139,16 +143,14 @@ int CopyRegular(const std::string& src, const std::string& dest) {
       break;
     }
     if (r == 0) break;
-    if ((err = WriteAll(out, buf.data(), static_cast<size_t>(r))) != 0) break;
+    if ((err = WriteAll(outFd, buf.data(), static_cast<size_t>(r))) != 0) break;
   }
-  if (!err && fchmod(out, st.st_mode & 07777) != 0) err = errno;
+  if (!err && fchmod(outFd, st.st_mode & 07777) != 0) err = errno;
   struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (!err && futimens(out, times) != 0) err = errno;
-  if (close(out) != 0 && !err) err = errno;
+  if (!err && futimens(outFd, times) != 0) err = errno;
   close(in);
-  if (!err && rename(tmpl.c_str(), dest.c_str()) != 0) err = errno;
-  if (err) unlink(tmpl.c_str());
-  return err;
+  if (err) return err;  // `out` removes the temporary file
+  return out.file->Commit().code;
 }
 
 int CopyEntry(const std::string& src, const std::string& dest, bool overwrite, bool topLevel);
@@ -176,6 +178,8 @@ int CopyEntry(const std::string& src, const std::string& dest, bool overwrite, b
   struct stat dt;
   bool destExists = lstat(dest.c_str(), &dt) == 0;
   if (destExists && !overwrite) return EEXIST;
+  // A link to the file it would replace (or another name of it) would destroy the content.
+  if (destExists && fileio::SameFile(src, dest)) return EINVAL;
   if (S_ISLNK(st.st_mode)) {
     std::error_code ec;
     fs::path link = fs::read_symlink(src, ec);
@@ -229,6 +233,9 @@ int MoveEntry(const std::string& src, const std::string& dest, bool overwrite) {
   bool destExists = lstat(dest.c_str(), &dt) == 0;
   if (destExists) {
     if (!overwrite) return EEXIST;
+    // Moving a link onto the file it names (or a name onto another name of the same file) would
+    // leave a link to itself or nothing: refuse, as mv does.
+    if (fileio::SameFile(src, dest) && !SameEntry(src, dest)) return EINVAL;
     bool srcDir = S_ISDIR(st.st_mode), destDir = S_ISDIR(dt.st_mode);
     if (srcDir && destDir) return MergeFolder(src, dest, overwrite);
     if (srcDir != destDir) return destDir ? EISDIR : ENOTDIR;
@@ -263,9 +270,14 @@ int TransferOne(ShellOp op, const std::string& src, std::string dest, bool overw
   bool srcDir = IsDir(src);
   if (srcDir && IsInside(dest, src) && !(op != ShellOp::Copy && SameEntry(src, dest)))
     return EINVAL;  // a folder cannot go into itself
-  bool self = Exists(dest) && SameEntry(src, dest);
-  if (self && op != ShellOp::Copy) return 0;
-  if (Exists(dest) && (!overwrite || self)) {
+  const bool destExists = Exists(dest);
+  const bool sameEntry = destExists && SameEntry(src, dest);
+  if (sameEntry && op != ShellOp::Copy) return 0;
+  // Different names of one file (a link and its target, two hard links): a copy gets a new
+  // name as a copy onto itself does; a move or rename that would overwrite is refused.
+  const bool sameFile = destExists && !sameEntry && fileio::SameFile(src, dest);
+  if (sameFile && overwrite && op != ShellOp::Copy) return EINVAL;
+  if (destExists && (!overwrite || sameEntry || sameFile)) {
     int err = FreeCollisionPath(Parent(dest), BaseName(dest), srcDir, dest);
     if (err) return err;
   }
@@ -273,7 +285,39 @@ int TransferOne(ShellOp op, const std::string& src, std::string dest, bool overw
   return MoveEntry(src, dest, overwrite);
 }
 
+// The absolute path of the entry `p` names, its folder part resolved through links but not its
+// last part (a link is the entry itself). Empty when the folder cannot be resolved.
+std::string EntryPath(const std::string& p) {
+  std::string folder = Parent(p);
+  std::string base = BaseName(p);
+  if (folder.empty()) folder = ".";
+  if (base.empty() || base == "." || base == "..") {  // names a folder through its parent
+    folder = p;
+    base.clear();
+  }
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real) return "";
+  std::string r = real;
+  free(real);
+  if (base.empty()) return r;
+  return Join(r, base);
+}
+
 }  // namespace
+
+bool ProtectedFromDeletion(const std::string& source) {
+  std::string base = BaseName(source);
+  if (base == "." || base == "..") return true;
+  std::string entry = EntryPath(source);
+  if (entry.empty()) return false;  // nothing there to delete
+  if (entry == "/") return true;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return false;
+  std::string work = cwd;
+  // The working folder itself or any folder above it.
+  return work == entry || (work.size() > entry.size() && work.compare(0, entry.size(), entry) == 0 &&
+                           work[entry.size()] == '/');
+}
 
 std::string CollisionName(std::string_view name, bool isDir, int n) {
   std::string_view stem = name, ext;
@@ -305,13 +349,15 @@ ShellOpResult ShellFileOperation(ShellOp op, std::string_view sourceText,
   };
 
   if (op == ShellOp::Delete) {
+    // Nothing is deleted when any source is protected, so a mask cannot take the working
+    // folder's tree with it.
     for (const std::string& s : sources) {
-      if (s == "/") {
-        note(EPERM);  // the root folder is never removed
-        continue;
-      }
-      note(RemoveEntry(s));
+      if (!ProtectedFromDeletion(s)) continue;
+      result.code = EPERM;
+      result.refusedPath = s;
+      return result;
     }
+    for (const std::string& s : sources) note(RemoveEntry(s));
     return result;
   }
 

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "fileio/atomic_file.h"
+#include "fileio/whole_file.h"
 #include "interp/text.h"
 
 namespace tw::files {
@@ -49,74 +51,25 @@ int CopyInto(const std::string& path, int out) {
   return err;
 }
 
-// Creates a new file beside `target` with the usual permissions (0666 less the umask); its
-// name goes to `tmp`. The descriptor, or -1.
-int CreateTempBeside(const std::string& target, std::string& tmp) {
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tmp = folder + ".tw-append-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
+// Only regular files are joined: a device such as /dev/zero would never end.
 bool IsFile(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
 
 ReadResult ReadFileBytes(const std::string& path) {
+  // Devices and pipes are read too (until their end or the limit): scripts read /proc entries
+  // and named pipes this way.
+  fileio::ReadResult r = fileio::ReadWholeFile(path, kMaxWholeFileBytes, fileio::FileKinds::AnyReadable);
   ReadResult res;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int err = errno;
-    bool dir = fd >= 0 && S_ISDIR(st.st_mode);
-    if (fd >= 0) close(fd);
-    res.status = (dir || err == ENOENT || err == ENOTDIR) ? ReadStatus::NoFile : ReadStatus::Error;
-    res.error = err;
-    return res;
-  }
-  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxWholeFileBytes) {
-    close(fd);
-    res.status = ReadStatus::Error;
-    res.error = EFBIG;
-    return res;
-  }
-  // Files that report no size (/proc, devices) are read until their end or the limit.
-  std::string& b = res.text;
-  size_t chunk = 1 << 16;
-  for (;;) {
-    size_t have = b.size();
-    if (have > kMaxWholeFileBytes) {
-      res.status = ReadStatus::Error;
-      res.error = EFBIG;
-      break;
-    }
-    b.resize(have + chunk);
-    ssize_t r = read(fd, b.data() + have, chunk);
-    if (r < 0 && errno == EINTR) {
-      b.resize(have);
-      continue;
-    }
-    if (r <= 0) {
-      b.resize(have);
-      if (r < 0) {
-        res.status = ReadStatus::Error;
-        res.error = errno;
-      }
-      break;
-    }
-    b.resize(have + static_cast<size_t>(r));
-    if (chunk < (1u << 24)) chunk *= 2;
-  }
-  close(fd);
-  if (res.status != ReadStatus::Ok) b.clear();
+  res.text = std::move(r.bytes);
+  if (r.ok()) return res;
+  bool missing = r.failure == fileio::IoFailure::NotFound || r.failure == fileio::IoFailure::IsFolder ||
+                 r.code == ENOTDIR;
+  res.status = missing ? ReadStatus::NoFile : ReadStatus::Error;
+  res.error = r.code;
   return res;
 }
 
@@ -173,55 +126,86 @@ std::string Utf8ToUtf16(std::string_view text, bool bigEndian) {
   return out;
 }
 
+namespace {
+
+// Opens `path` for appending, creating it when missing; `created` tells which happened.
+int OpenForAppend(const std::string& path, bool& created) {
+  for (;;) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      created = true;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) {
+      created = false;
+      return fd;
+    }
+    // Removed between the two opens: try again.
+  }
+}
+
+}  // namespace
+
 std::string WriteLine(const std::string& path, std::string_view text, bool unicode, bool noLineEnd) {
   // What the file starts with decides how it continues.
   unsigned char head[2] = {0, 0};
   bool le = false, be = false;
-  int probe = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int probe = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (probe >= 0) {
-    if (read(probe, head, 2) == 2) {
+    struct stat st;
+    if (fstat(probe, &st) == 0 && S_ISREG(st.st_mode) && read(probe, head, 2) == 2) {
       le = head[0] == 0xFF && head[1] == 0xFE;
       be = head[0] == 0xFE && head[1] == 0xFF;
     }
     close(probe);
   }
+  bool created = false;
+  int fd = OpenForAppend(path, created);
+  if (fd < 0) return std::to_string(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    return std::to_string(err);
+  }
+  const off_t before = st.st_size;
+  std::string data;
   if (unicode || le || be) {
     bool bigEndian = be && !le;
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return "-1";
-    struct stat st;
-    std::string data;
-    if (fstat(fd, &st) == 0 && st.st_size == 0) data = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    if (before == 0 && S_ISREG(st.st_mode)) data = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     data += Utf8ToUtf16(text, bigEndian);
     if (!noLineEnd) data += Utf8ToUtf16("\r\n", bigEndian);
-    int err = WriteAll(fd, data);
-    if (close(fd) != 0 && !err) err = errno;
-    return err ? "-1" : "0";
+  } else {
+    data = text;
+    if (!noLineEnd) data += '\n';
   }
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return std::to_string(errno);
-  std::string data(text);
-  if (!noLineEnd) data += '\n';
   int err = WriteAll(fd, data);
+  if (err && S_ISREG(st.st_mode)) {
+    // The whole line or nothing: a full disk must not leave half a line, nor a new empty file.
+    if (created)
+      unlink(path.c_str());
+    else if (ftruncate(fd, before) != 0) {
+    }
+  }
   if (close(fd) != 0 && !err) err = errno;
   return std::to_string(err);
 }
 
 int64_t AppendFiles(const std::string& first, const std::string& second, const std::string& target) {
   if (!IsFile(first) || !IsFile(second) || target.empty()) return -1;
-  std::string tmp;
-  int out = CreateTempBeside(target, tmp);
-  if (out < 0) return -1;
-  int err = CopyInto(first, out);
-  if (!err) err = CopyInto(second, out);
+  fileio::AtomicWriteOptions options;
+  options.links = fileio::Links::ReplaceLink;
+  options.newFileMode = 0666;
+  options.applyUmask = true;
+  fileio::AtomicStart out = fileio::AtomicFile::Begin(target, options);
+  if (!out.ok()) return -1;
+  int err = CopyInto(first, out.file->fd());
+  if (!err) err = CopyInto(second, out.file->fd());
   struct stat st;
-  if (!err && fstat(out, &st) != 0) err = errno;
-  if (close(out) != 0 && !err) err = errno;
-  if (!err && rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-  if (err) {
-    unlink(tmp.c_str());
-    return -1;
-  }
+  if (!err && fstat(out.file->fd(), &st) != 0) err = errno;
+  if (err || !out.file->Commit().ok()) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 

@@ -35,13 +35,16 @@ ReadResult ReadFileText(const std::string& path);
 // The lines of a text file (byte-order mark honoured, any line end).
 ReadResult ReadFileLines(const std::string& path, std::vector<std::string>& lines);
 
-// Appends `text` as one line. `unicode`: the WLN_ENCODING setting asks for UTF-16. Returns the
-// text the line-writing command stores: "0", "-1" (a UTF-16 write failed) or an error number.
+// Appends `text` as one line, whole or not at all: after a failed write (a full disk) the file is
+// cut back to its old length, and a file the call created is removed. `unicode`: the
+// WLN_ENCODING setting asks for UTF-16. Returns the text the line-writing command stores: "0" or
+// the error number (errno), for UTF-8 and UTF-16 alike.
 std::string WriteLine(const std::string& path, std::string_view text, bool unicode, bool noLineEnd);
 
-// Writes the bytes of `first` followed by those of `second` to `target`, replacing it (through a
-// temporary file, so `target` may be one of the two). The size of the new file, or -1 when an
-// input is missing or anything fails.
+// Writes the bytes of `first` followed by those of `second` (both regular files) to `target`,
+// replacing it atomically (fileio/atomic_file.h, so `target` may be one of the two; a symbolic
+// link at `target` is replaced, a target that is not a regular file refused). The size of the
+// new file, or -1 when an input is missing or anything fails.
 int64_t AppendFiles(const std::string& first, const std::string& second, const std::string& target);
 
 // The fields of one comma-separated line: a field starting with a double quote runs to the

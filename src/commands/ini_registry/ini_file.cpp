@@ -1,12 +1,8 @@
 // The engine's INI reader and writer, and the file helpers it shares with the registry store.
 #include "commands/ini_registry/ini_file.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "fileio/atomic_file.h"
+#include "fileio/whole_file.h"
 #include "interp/text.h"
 
 namespace tw {
@@ -174,102 +170,16 @@ std::string DominantLineEnd(std::string_view text) {
 
 // ---- files ----
 
-int ReadFileBytes(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return EISDIR;
-  }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return err;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return 0;
+int ReadFileBytes(const std::string& path, std::string& bytes, fileio::FileKinds kinds) {
+  fileio::ReadResult r = fileio::ReadWholeFile(path, kSettingsFileLimit, kinds);
+  bytes = std::move(r.bytes);
+  return r.code;
 }
-
-namespace {
-
-int WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-// Rewrites an existing file in place (for files in folders the user may not write to).
-int WriteInPlace(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = WriteAll(fd, bytes);
-  if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  return err;
-}
-
-}  // namespace
 
 int WriteFileAtomically(const std::string& path, std::string_view bytes, WriteMode mode) {
-  std::string target = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  struct stat old {};
-  bool exists = ::stat(target.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) return EISDIR;
-
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string tmp = dir + (dir == "/" ? "" : "/") + "." + base + ".XXXXXX";
-
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    int err = errno;
-    if (mode == WriteMode::AtomicOrInPlace && exists && (err == EACCES || err == EPERM || err == EROFS))
-      return WriteInPlace(target, bytes);
-    return err;
-  }
-  if (exists) {
-    // Owner first: a change of owner may clear set-id bits that the mode then restores. Another
-    // owner cannot be kept without privileges; the file then belongs to the writer.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-    }
-    ::fchmod(fd, old.st_mode & 07777);
-  }
-  int err = WriteAll(fd, bytes);
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
-    return err;
-  }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);  // makes the rename itself durable; a failure here loses nothing
-    ::close(dfd);
-  }
-  return 0;
+  fileio::AtomicWriteOptions options;
+  if (mode == WriteMode::AtomicOrInPlace) options.fallback = fileio::Fallback::InPlaceWhenFolderReadOnly;
+  return fileio::WriteFileAtomically(path, bytes, options).code;
 }
 
 // ---- the INI document ----
@@ -407,13 +317,16 @@ int ReadIniValue(const std::string& path, std::string_view section, std::string_
                  std::string& value) {
   value.clear();
   std::string bytes;
-  if (int err = ReadFileBytes(path, bytes)) return err;
+  if (int err = ReadFileBytes(path, bytes, fileio::FileKinds::AnyReadable)) return err;
   value = IniDocument::Parse(bytes).Get(section, key).value_or("");
   return 0;
 }
 
 int WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
                   std::string_view value) {
+  // Writers in other processes take the same lock and read again under it, so none of them
+  // writes back a file that misses another's change.
+  fileio::FolderLock lock(fileio::FolderOf(fileio::ResolveWriteTarget(path)));
   std::string bytes;
   if (int err = ReadFileBytes(path, bytes)) return err;
   IniDocument doc = IniDocument::Parse(bytes);

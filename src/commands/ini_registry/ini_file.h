@@ -17,10 +17,13 @@
 // a new section header) in the file's own line-end style. Every other byte stays as it was.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fileio/whole_file.h"
 
 namespace tw {
 
@@ -65,16 +68,24 @@ std::vector<RawLine> SplitRawLines(std::string_view text);
 // The first line end of a text, or "\n" when it has none.
 std::string DominantLineEnd(std::string_view text);
 
-// Reads a whole file. 0 on success, otherwise the errno value (ENOENT for a missing file).
-[[nodiscard]] int ReadFileBytes(const std::string& path, std::string& bytes);
+// Largest INI or hive file read; larger ones are refused with EFBIG.
+inline constexpr uint64_t kSettingsFileLimit = 64ull << 20;
+
+// Reads a whole file (a regular one unless `kinds` allows more; INI reads accept devices and
+// pipes, writes never). 0 on success, otherwise the errno value (ENOENT for a missing
+// file, EISDIR for a folder, EINVAL for a device, pipe or socket, EFBIG past the limit).
+[[nodiscard]] int ReadFileBytes(const std::string& path, std::string& bytes,
+                                fileio::FileKinds kinds = fileio::FileKinds::RegularOnly);
 
 enum class WriteMode {
   AtomicOnly,        // a new file in the same folder, flushed, renamed over the old name
   AtomicOrInPlace,   // the same; when the folder is not writable, rewrite the file in place
 };
-// Replaces a file's content so that a crash leaves either the old or the new content. A symbolic
-// link is followed and its target replaced; the old file's mode (and owner, when allowed) carry
-// over; a new file gets mode 0600. 0 on success, otherwise the errno value.
+// Replaces a file's content so that a crash leaves either the old or the new content (see
+// fileio/atomic_file.h). A symbolic link is followed and its target replaced; the old file's mode
+// (and owner, when allowed) carry over; a new file gets mode 0600. A target that is not a
+// regular file is refused with EINVAL (EISDIR for a folder). 0 on success, otherwise the errno
+// value.
 [[nodiscard]] int WriteFileAtomically(const std::string& path, std::string_view bytes,
                                       WriteMode mode = WriteMode::AtomicOnly);
 
@@ -126,8 +137,10 @@ class IniDocument {
 // The value, or an empty text when the section or key is absent. 0 or the errno of the read.
 [[nodiscard]] int ReadIniValue(const std::string& path, std::string_view section,
                                std::string_view key, std::string& value);
-// Sets the value in an existing file (the file is never created). 0 on success, otherwise the
-// errno value; EILSEQ when the file cannot be rewritten without losing bytes.
+// Sets the value in an existing file (the file is never created). The read, edit and write run
+// under an exclusive lock on the file's folder (the registry's lock), so concurrent writers in
+// other processes never lose each other's keys. 0 on success, otherwise the errno value; EILSEQ
+// when the file cannot be rewritten without losing bytes.
 [[nodiscard]] int WriteIniValue(const std::string& path, std::string_view section,
                                 std::string_view key, std::string_view value);
 

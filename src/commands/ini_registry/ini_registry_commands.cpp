@@ -36,6 +36,7 @@ bool FileExists(const std::string& path) {
 
 std::string Reason(int err) {
   if (err == EILSEQ) return "its UTF-16 text is damaged and would not survive a rewrite";
+  if (err == EINVAL) return "it is not a regular file";
   return std::strerror(err);
 }
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fileio/atomic_file.h"
 #include "interp/text.h"
 
 namespace tw::reg {
@@ -645,10 +646,8 @@ int Store::Update(Root root, const std::function<bool(Hive&)>& change) {
     if (!change(probe)) return 0;
   }
   if (int err = MakeFolders(m_folder)) return err;
-  int lock = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock < 0) return errno;
-  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  fileio::FolderLock lock(m_folder);
+  if (!lock.held()) return lock.error();
   std::string bytes;
   int err = ReadFileBytes(HivePath(root), bytes);
   Hive hive(root);
@@ -659,7 +658,6 @@ int Store::Update(Root root, const std::function<bool(Hive&)>& change) {
     if (!hive.RoundTrips() || hive.Serialize() != bytes) err = EILSEQ;
   }
   if (err == 0 && change(hive)) err = WriteFileAtomically(HivePath(root), hive.Serialize());
-  ::close(lock);  // releases the lock
   return err;
 }
 

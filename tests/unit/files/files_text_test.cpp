@@ -80,7 +80,7 @@ TEST(FilesWriteLine, EncodingsAndLineEnds) {
   EXPECT_EQ(t.read("be"), "\xFE\xFF\0a\0b"s);
   // failures
   EXPECT_EQ(WriteLine(t.file("no/such"), "x", false, false), std::to_string(ENOENT));
-  EXPECT_EQ(WriteLine(t.file("no/such"), "x", true, false), "-1");
+  EXPECT_EQ(WriteLine(t.file("no/such"), "x", true, false), std::to_string(ENOENT)) << "UTF-16 too";
   EXPECT_EQ(WriteLine(t.path(), "x", false, false), std::to_string(EISDIR));
 }
 

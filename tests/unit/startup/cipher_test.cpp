@@ -113,15 +113,25 @@ TEST(CommandLineCodec, EncodesInvertedBytes) {
   EXPECT_EQ(DecodeCommandLine(EncodeCommandLine(all)), all);
 }
 
-TEST(CommandLineCodec, DecodingRules) {
-  for (const char* bad : {"n", "np2", "np2cn", "np2c=="})
-    EXPECT_EQ(DecodeCommandLine(bad), std::nullopt) << bad;
-  // Characters outside the alphabet count as 63, like "/".
-  EXPECT_EQ(DecodeCommandLine("np*c"), DecodeCommandLine("np/c"));
-  // Only the last group's padding shortens the output.
-  EXPECT_EQ(DecodeCommandLine("np0=np2c")->size(), 6u);
-  EXPECT_EQ(DecodeCommandLine("np2cnp0=")->size(), 5u);
-  EXPECT_EQ(DecodeCommandLine("np2cnp=x")->size(), 4u);
+TEST(CommandLineCodec, EveryCharacterIsChecked) {
+  struct Case {
+    std::string payload;
+    std::optional<size_t> decodedSize;  // nullopt: "Base64: Incorrect string format"
+  } cases[] = {
+      {"np2c", 3},     {"np0=", 2},     {"ng==", 1},      {"np2cnp0=", 5}, {"", 0},
+      {"n", {}},       {"np2", {}},     {"np2cn", {}},    {"np2c==", {}},
+      // The damage that keeps the length: a character outside the alphabet anywhere ...
+      {"np*c", {}},    {"np2\n", {}},   {"\x80p2c", {}},  {"np2 ", {}},    {"np2c np2", {}},
+      {std::string("np\0c", 4), {}},
+      // ... or padding anywhere but at the end of the last group.
+      {"np0=np2c", {}}, {"np2cnp=x", {}}, {"n===", {}},   {"====", {}},    {"=p2c", {}},
+      {"n=2c", {}},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> back = DecodeCommandLine(c.payload);
+    ASSERT_EQ(back.has_value(), c.decodedSize.has_value()) << c.payload;
+    if (back) EXPECT_EQ(back->size(), *c.decodedSize) << c.payload;
+  }
 }
 
 }  // namespace
