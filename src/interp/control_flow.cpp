@@ -10,6 +10,8 @@
 #include "interp/interpreter.h"
 #include "interp/param_split.h"
 #include "interp/recognition.h"
+#include "interp/script_file.h"
+#include "interp/script_limits.h"
 #include "interp/script_lines.h"
 #include "interp/text.h"
 
@@ -104,17 +106,82 @@ void HandleComments(Engine&, Run& run, const std::string& line) {
   }
 }
 
+namespace {
+
+Run::IncludedFile Identify(const struct stat& st, uint32_t parent) {
+  Run::IncludedFile f;
+  f.known = true;
+  f.device = static_cast<uint64_t>(st.st_dev);
+  f.inode = static_cast<uint64_t>(st.st_ino);
+  f.parent = parent;
+  return f;
+}
+
+// Starts recording where lines come from: every line so far is the run's own script's.
+void StartLineOrigins(Run& run) {
+  if (run.includes.empty()) {
+    Run::IncludedFile own;
+    struct stat st {};
+    if (run.kind == RunKind::File && stat(run.scriptName.c_str(), &st) == 0) own = Identify(st, 0);
+    run.includes.push_back(own);
+  }
+  run.lineOrigins.assign(run.lines.size(), 0);
+}
+
+bool SameFile(const Run::IncludedFile& a, const Run::IncludedFile& b) {
+  return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+size_t LineBytes(const std::vector<std::string>& lines) {
+  size_t n = 0;
+  for (const std::string& l : lines) n += l.size() + 1;
+  return n;
+}
+
+}  // namespace
+
 void HandleInclude(Engine& e, Run& run, const std::string& line) {
   std::string_view t = LineT(line);
   size_t gt = t.find('>');
   std::string file = e.GetVariable(gt == std::string_view::npos ? std::string() : std::string(t.substr(gt + 1)));
   struct stat st {};
   if (file.empty() || stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  std::vector<std::string> inserted;
-  if (!LoadScriptFile(file, inserted)) return;
   long at = run.ptr - 1;
+  if (run.lineOrigins.size() != run.lines.size()) StartLineOrigins(run);
+  const uint32_t parent = run.lineOrigins[static_cast<size_t>(at)];
+  const Run::IncludedFile self = Identify(st, parent);
+  // The file must not be the one holding this Include> line, nor any file that included that.
+  int nesting = 0;
+  for (uint32_t f = parent;; f = run.includes[f].parent) {
+    if (SameFile(run.includes[f], self)) {
+      e.PerformError("Include cycle: " + file + " is already being included");
+      return;
+    }
+    ++nesting;
+    if (f == 0) break;
+  }
+  if (nesting > kMaxIncludeNesting) {
+    e.PerformError("Includes nested too deep (at most " + std::to_string(kMaxIncludeNesting) + "): " + file);
+    return;
+  }
+  std::vector<std::string> inserted;
+  ScriptFileLoad load = LoadScriptFile(file, inserted);
+  if (load.error == ScriptFileError::CannotRead) return;
+  if (!load.ok()) {
+    e.PerformError(load.Message(file));
+    return;
+  }
+  if (LineBytes(run.lines) + LineBytes(inserted) > kMaxScriptFileBytes) {
+    e.PerformError("Error Attempting to open : " + file + " (a script with its includes holds at most " +
+                   std::to_string(kMaxScriptFileBytes >> 20) + " MiB)");
+    return;
+  }
+  const uint32_t origin = static_cast<uint32_t>(run.includes.size());
+  run.includes.push_back(self);
   run.lines.erase(run.lines.begin() + at);
   run.lines.insert(run.lines.begin() + at, inserted.begin(), inserted.end());
+  run.lineOrigins.erase(run.lineOrigins.begin() + at);
+  run.lineOrigins.insert(run.lineOrigins.begin() + at, inserted.size(), origin);
   run.ptr = at;
   run.LinesChanged();
 }
@@ -310,6 +377,10 @@ void DoGosub(Engine& e, Run& run, const std::string& params) {
   if (header < 0) {
     run.ptr = Size(run);
     e.PerformError("Subroutine/Label " + params + " Not Found!");
+    return;
+  }
+  if (run.subs.size() >= kMaxCallDepth) {
+    e.PerformError("Subroutine calls nested too deep (at most " + std::to_string(kMaxCallDepth) + "): " + name);
     return;
   }
   run.subs.push_back(SubFrame{name, static_cast<int32_t>(run.ptr), std::string()});

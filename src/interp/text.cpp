@@ -1,9 +1,6 @@
 // Text helpers shared by the whole engine.
 #include "interp/text.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace tw {
 
 std::string_view TrimLeftBlanks(std::string_view s) {
@@ -217,13 +214,6 @@ std::vector<std::string> SplitLines(std::string_view text) {
   }
   if (start < text.size()) lines.emplace_back(text.substr(start));
   return lines;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 std::string Join(const std::vector<std::string>& parts, std::string_view sep) {

@@ -51,18 +51,18 @@ std::vector<std::string> ExistingElements(Engine& e, const std::string& base, co
   return names;
 }
 
-bool RemoveFromScope(Scope& sc, const std::string& upper) {
-  int pos = sc.Find(upper);
+bool RemoveFromScope(VariableStore& vs, size_t s, const std::string& upper) {
+  int pos = vs.scope(s).Find(upper);
   if (pos < 0) return false;
-  sc.RemoveAt(pos);
+  vs.RemoveAt(s, pos);
   return true;
 }
 
 void DeleteVariableNamed(Engine& e, const std::string& name) {
   VariableStore& vs = e.vars();
   std::string upper = UpperAscii(name);
-  for (size_t s = vs.depth(); s-- > 0;)
-    if (RemoveFromScope(vs.scope(s), upper)) return;
+  long s = vs.Innermost(upper);
+  if (s >= 0) RemoveFromScope(vs, static_cast<size_t>(s), upper);
 }
 
 // DelVariable>name
@@ -84,11 +84,18 @@ void vrDeleteArray(Engine& e, const std::string& params) {
   }
   std::string pattern = f.size() == 2 ? e.GetVariable(f[1]) : "_n";
   VariableStore& vs = e.vars();
-  for (size_t s = vs.depth(); s-- > 0;) {
-    Scope& sc = vs.scope(s);
-    bool had0 = RemoveFromScope(sc, UpperAscii(ElementName(base, pattern, 0)));
+  // Only the scopes holding element 0 or 1 can lose anything.
+  std::vector<uint32_t> candidates;
+  for (long k : {0L, 1L})
+    if (const std::vector<uint32_t>* h = vs.Holders(UpperAscii(ElementName(base, pattern, k))))
+      candidates.insert(candidates.end(), h->begin(), h->end());
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+    size_t s = *it;
+    bool had0 = RemoveFromScope(vs, s, UpperAscii(ElementName(base, pattern, 0)));
     for (long k = 1;; ++k)
-      if (!RemoveFromScope(sc, UpperAscii(ElementName(base, pattern, k)))) break;
+      if (!RemoveFromScope(vs, s, UpperAscii(ElementName(base, pattern, k)))) break;
     if (had0) break;
   }
 }

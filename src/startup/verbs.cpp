@@ -46,8 +46,10 @@ int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath
   o.desktop = &desktop;
   InstallInterruptHandler();
   Engine engine(o);
-  engine.RunScript3(args[2], RunKind::File, "0", "", "");
+  Engine::RunResult r = engine.RunScript3(args[2], RunKind::File, "0", "", "");
   std::fflush(stdout);
+  // A script that could not be read ran nothing: that is a failure, whatever Exit> would say.
+  if (!r.loaded) return 1;
   return engine.exit_code();
 }
 
