@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tw {
 
@@ -21,5 +22,8 @@ inline constexpr int kMaxIncludeNesting = 64;
 // Subroutine calls (GoSub, If with a subroutine label) nest at most this deep. Calls take no
 // C++ stack, only a frame and a scope each.
 inline constexpr size_t kMaxCallDepth = 50000;
+
+// ArrayDim creates at most this many elements (each is a variable of its own).
+inline constexpr uint64_t kMaxArrayDimSize = 1000000;
 
 }  // namespace tw

@@ -137,6 +137,12 @@ class VariableStore {
     const std::vector<uint32_t>* h = Holders(name);
     return h ? static_cast<long>(h->back()) : -1;
   }
+  // How many variables all scopes hold together.
+  size_t VariableCount() const {
+    size_t n = 0;
+    for (uint32_t s : m_filled) n += m_scopes[s].size();
+    return n;
+  }
   // The numbers of the scopes that hold any variable, in ascending order.
   const std::vector<uint32_t>& FilledScopes() const { return m_filled; }
 
