@@ -235,23 +235,96 @@ void DoUntil(Engine& e, Run& run, const std::string& params) {
   e.PerformError("Repeat>" + loopName + " Not Found!");
 }
 
-void DoWhile(Engine& e, Run& run, const std::string& params) {
-  std::string name;
-  if (LoopCondition(e, "WHI", params, name)) return;
-  int depth = 1;
-  for (long i = run.ptr; i < Size(run); ++i) {
+namespace {
+
+bool StartsBlockCommentBackward(const std::string& l) {
+  return IsBlockCommentEnd(l) && LineT(l).substr(0, 2) != "/*";
+}
+
+// Index of the line above a block comment that ends at `i`, scanning upward (-1 at the top).
+long AboveBlockComment(const Run& run, long i) {
+  long j = i - 1;
+  while (j >= 0 && LineT(run.lines[static_cast<size_t>(j)]).substr(0, 2) != "/*") --j;
+  return j - 1;
+}
+
+void BuildWhileIndex(Run& run) {
+  using Ix = Run::WhileIndex;
+  Ix& ix = run.whileIndex;
+  ix.endOf.assign(run.lines.size(), Ix::kUnseen);
+  ix.startOf.assign(run.lines.size(), Ix::kUnseen);
+  // Downward, as the scan of a While whose condition fails: block comments are skipped from
+  // their first line.
+  std::vector<long> open;
+  for (long i = 0; i < Size(run); ++i) {
     const std::string& l = run.lines[static_cast<size_t>(i)];
     if (IsBlockCommentStart(l)) {
       i = BlockEnd(run, i + 1);
       continue;
     }
     if (IsEndWhileLine(l)) {
-      if (--depth == 0) {
-        run.ptr = i + 1;
-        return;
+      if (!open.empty()) {
+        ix.endOf[static_cast<size_t>(open.back())] = i;
+        open.pop_back();
       }
     } else if (IsWhileLine(l)) {
-      ++depth;
+      ix.endOf[static_cast<size_t>(i)] = Ix::kNoPartner;
+      open.push_back(i);
+    }
+  }
+  // Upward, as the scan of an EndWhile: block comments are skipped from their last line.
+  std::vector<long> closed;
+  for (long i = Size(run) - 1; i >= 0;) {
+    const std::string& l = run.lines[static_cast<size_t>(i)];
+    if (StartsBlockCommentBackward(l)) {
+      i = AboveBlockComment(run, i);
+      continue;
+    }
+    if (IsEndWhileLine(l)) {
+      ix.startOf[static_cast<size_t>(i)] = Ix::kNoPartner;
+      closed.push_back(i);
+    } else if (IsWhileLine(l) && !closed.empty()) {
+      ix.startOf[static_cast<size_t>(closed.back())] = i;
+      closed.pop_back();
+    }
+    --i;
+  }
+  ix.valid = true;
+}
+
+// The partner of line `at` in `map` (endOf or startOf), or kUnseen.
+long WhilePartner(Run& run, std::vector<long> Run::WhileIndex::*map, long at) {
+  if (!run.whileIndex.valid) BuildWhileIndex(run);
+  const std::vector<long>& m = run.whileIndex.*map;
+  return at >= 0 && at < static_cast<long>(m.size()) ? m[static_cast<size_t>(at)] : Run::WhileIndex::kUnseen;
+}
+
+}  // namespace
+
+void DoWhile(Engine& e, Run& run, const std::string& params) {
+  std::string name;
+  if (LoopCondition(e, "WHI", params, name)) return;
+  long end = WhilePartner(run, &Run::WhileIndex::endOf, run.ptr - 1);
+  if (end >= 0) {
+    run.ptr = end + 1;
+    return;
+  }
+  if (end == Run::WhileIndex::kUnseen) {
+    int depth = 1;
+    for (long i = run.ptr; i < Size(run); ++i) {
+      const std::string& l = run.lines[static_cast<size_t>(i)];
+      if (IsBlockCommentStart(l)) {
+        i = BlockEnd(run, i + 1);
+        continue;
+      }
+      if (IsEndWhileLine(l)) {
+        if (--depth == 0) {
+          run.ptr = i + 1;
+          return;
+        }
+      } else if (IsWhileLine(l)) {
+        ++depth;
+      }
     }
   }
   run.ptr = Size(run);
@@ -259,25 +332,30 @@ void DoWhile(Engine& e, Run& run, const std::string& params) {
 }
 
 void DoEndWhile(Engine& e, Run& run) {
-  int depth = 1;
-  long i = run.ptr - 2;
-  while (i >= 0) {
-    const std::string& l = run.lines[static_cast<size_t>(i)];
-    if (IsBlockCommentEnd(l) && LineT(l).substr(0, 2) != "/*") {
-      long j = i - 1;
-      while (j >= 0 && LineT(run.lines[static_cast<size_t>(j)]).substr(0, 2) != "/*") --j;
-      i = j - 1;
-      continue;
-    }
-    if (IsEndWhileLine(l)) {
-      ++depth;
-    } else if (IsWhileLine(l)) {
-      if (--depth == 0) {
-        run.ptr = i;
-        return;
+  long start = WhilePartner(run, &Run::WhileIndex::startOf, run.ptr - 1);
+  if (start >= 0) {
+    run.ptr = start;
+    return;
+  }
+  if (start == Run::WhileIndex::kUnseen) {
+    int depth = 1;
+    long i = run.ptr - 2;
+    while (i >= 0) {
+      const std::string& l = run.lines[static_cast<size_t>(i)];
+      if (StartsBlockCommentBackward(l)) {
+        i = AboveBlockComment(run, i);
+        continue;
       }
+      if (IsEndWhileLine(l)) {
+        ++depth;
+      } else if (IsWhileLine(l)) {
+        if (--depth == 0) {
+          run.ptr = i;
+          return;
+        }
+      }
+      --i;
     }
-    --i;
   }
   run.ptr = 0;
   e.PerformError("While/EndWhile Mismatch");

@@ -63,16 +63,20 @@ struct Run {
   };
   std::vector<IncludedFile> includes;
   std::vector<uint32_t> lineOrigins;  // empty until the first Include>, then one per line
-  // Blocks (While/EndWhile, If/Else/EndIf) matched by one pass over the lines, built on first
-  // use and dropped with the index.
-  struct BlockIndex {
+  // The partners of While and EndWhile lines, found by one pass over the lines in each
+  // direction with the rules of the loop's own scans, so that nested loops cost no rescans.
+  // Built on first use and dropped with the index.
+  struct WhileIndex {
+    static constexpr long kUnseen = -1;     // the pass skipped the line: scan as before
+    static constexpr long kNoPartner = -2;  // the scan would find no partner
     bool valid = false;
-    std::vector<long> match;  // per line: its partner line, -1 when it has none
-  } whileBlocks;
+    std::vector<long> endOf;    // per While line: its EndWhile
+    std::vector<long> startOf;  // per EndWhile line: its While
+  } whileIndex;
   void LinesChanged() {
     index = LineIndex{};
     codes.clear();
-    whileBlocks = BlockIndex{};
+    whileIndex = WhileIndex{};
   }
   std::vector<EventReg> ownEvents;  // top-level runs own their list
   bool loadFailed = false;          // the script file could not be read

@@ -52,6 +52,16 @@ bool WriteStartStop(Engine& e, const Run& run) {
   return e.Setting(HotSetting::kWriteLogFile) != "0";
 }
 
+// The line as the log shows it: resolved, without leading blanks. Resolution may raise (an
+// expression past a bound); the log then shows the line as written, and the line reports it.
+std::string LoggedLine(Engine& e, const std::string& line) {
+  try {
+    return std::string(TrimLeftBlanks(e.GetVariable(line)));
+  } catch (const std::exception&) {
+    return std::string(TrimLeftBlanks(line));
+  }
+}
+
 }  // namespace
 
 // The run itself (embedded, file or code run) on the current store.
@@ -118,7 +128,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     // _WRITE_LOG_FILE is read where each line is logged, so a line that switches logging logs
     // its own END line by the new value.
     auto logLines = [&] { return run.lg == "3" && e.Setting(HotSetting::kWriteLogFile) != "0"; };
-    if (logLines()) e.LogStep("START: " + std::string(TrimLeftBlanks(e.GetVariable(line))));
+    if (logLines()) e.LogStep("START: " + LoggedLine(e, line));
     uint32_t stepDelay = MyStrToInt(e.Setting(HotSetting::kStepDelay));
     if (stepDelay != 0) e.VRWait(static_cast<int32_t>(stepDelay));
     HandleComments(e, run, line);
@@ -149,7 +159,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     }
     if (rs.Terminated) break;
     Dispatch(e, run, codeText, line);
-    if (logLines()) e.LogStep("  END: " + std::string(TrimLeftBlanks(e.GetVariable(line))));
+    if (logLines()) e.LogStep("  END: " + LoggedLine(e, line));
     if (run.lg != "0" && e.Setting(HotSetting::kDumpVars) == "1") WriteVariableDump(e);
   }
 
