@@ -34,6 +34,7 @@ SCP
 }
 calls 1 "$rounds" > "$work/d1.scp"
 calls "$depth" "$rounds" > "$work/dn.scp"
+calls 1 1 > "$work/d10.scp"
 calls "$depth" 1 > "$work/dn0.scp"
 
 # whiles N nested|flat: N While loops that each run once.
@@ -54,8 +55,10 @@ whiles "$depth" flat > "$work/wf.scp"
 
 t1=$(best_of 3 "$engine" run "$work/d1.scp")
 tn=$(best_of 3 "$engine" run "$work/dn.scp")
+t10=$(best_of 3 "$engine" run "$work/d10.scp")
 t0=$(best_of 3 "$engine" run "$work/dn0.scp")
-loop1=$t1
+# The loop alone: each run less the same run with a loop of one round.
+loop1=$(echo "$t1 - $t10" | bc -l)
 loopn=$(echo "$tn - $t0" | bc -l)
 printf 'loop of %d rounds at call depth 1:      %.3f s\n' "$rounds" "$loop1"
 printf 'loop of %d rounds at call depth %d:  %.3f s (descending alone: %.3f s)\n' "$rounds" "$depth" "$loopn" "$t0"
