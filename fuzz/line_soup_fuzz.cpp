@@ -5,7 +5,8 @@
 #include "sandbox.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 4096) return 0;
+  // Long enough for whole script tests, the seeds of this target.
+  if (size > 16384) return 0;
   tw::fuzz::RunSandboxed(std::string(reinterpret_cast<const char*>(data), size));
   return 0;
 }

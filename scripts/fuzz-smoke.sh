@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, replays the inputs kept in fuzz/regressions/<target>/,
-# then fuzzes each target for a few seconds (default 20) from an empty corpus with a fixed seed,
+# then fuzzes each target for a few seconds (default 20) from its seed inputs with a fixed seed,
 # so that a run explores the same inputs on every machine (a faster machine only goes further).
 # FUZZ_SEED changes the seed; FUZZ_KEEP_CORPUS=1 keeps and grows the corpus between runs.
 set -euo pipefail
@@ -10,6 +10,26 @@ seed=${FUZZ_SEED:-1}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF >/dev/null
 ninja -C build-fuzz -j"$(nproc)" fuzz_targets
+# Starting inputs for a target, besides the corpus it grows: the line-soup target starts from the
+# script tests (real scripts, so it mutates arrays, loops and subroutines from the first second
+# rather than growing inputs from a few bytes). Copied in sorted order, so runs stay repeatable.
+seed_corpus() {
+  local name=$1 dir=build-fuzz/seeds-$1
+  case $name in
+    line_soup_fuzz)
+      rm -rf "$dir"; mkdir -p "$dir"
+      find tests/scripts -name '*.scp' -not -path '*/fixtures/*' -size -64k | LC_ALL=C sort |
+        while IFS= read -r f; do cp "$f" "$dir/$(echo "${f#tests/scripts/}" | tr / _)"; done
+      echo "$dir" ;;
+  esac
+}
+# The longest input a target is given (libFuzzer's default otherwise).
+max_len() {
+  case $1 in
+    line_soup_fuzz) echo "-max_len=16384" ;;
+  esac
+}
+
 status=0
 for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target")
@@ -25,8 +45,10 @@ for target in build-fuzz/fuzz/*_fuzz; do
   [ "${FUZZ_KEEP_CORPUS:-0}" = 1 ] || rm -rf "$corpus"
   mkdir -p "$corpus"
   echo "fuzzing $name for ${seconds}s (seed $seed)"
-  if ! "$target" -seed="$seed" -reload=0 -max_total_time="$seconds" -timeout=10 \
-       -rss_limit_mb=4096 -artifact_prefix=build-fuzz/ "$corpus" >"$log" 2>&1; then
+  seeds=$(seed_corpus "$name")
+  # shellcheck disable=SC2046 # max_len gives one word or none
+  if ! "$target" -seed="$seed" -reload=0 -max_total_time="$seconds" -timeout=10 $(max_len "$name") \
+       -rss_limit_mb=4096 -artifact_prefix=build-fuzz/ "$corpus" ${seeds:+"$seeds"} >"$log" 2>&1; then
     echo "$name FAILED"; tail -40 "$log"; status=1
   fi
 done

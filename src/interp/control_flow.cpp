@@ -11,6 +11,8 @@
 #include "interp/interpreter.h"
 #include "interp/param_split.h"
 #include "interp/recognition.h"
+#include "interp/script_file.h"
+#include "interp/script_limits.h"
 #include "interp/script_lines.h"
 #include "interp/text.h"
 
@@ -105,17 +107,82 @@ void HandleComments(Engine&, Run& run, const std::string& line) {
   }
 }
 
+namespace {
+
+Run::IncludedFile Identify(const struct stat& st, uint32_t parent) {
+  Run::IncludedFile f;
+  f.known = true;
+  f.device = static_cast<uint64_t>(st.st_dev);
+  f.inode = static_cast<uint64_t>(st.st_ino);
+  f.parent = parent;
+  return f;
+}
+
+// Starts recording where lines come from: every line so far is the run's own script's.
+void StartLineOrigins(Run& run) {
+  if (run.includes.empty()) {
+    Run::IncludedFile own;
+    struct stat st {};
+    if (run.kind == RunKind::File && stat(run.scriptName.c_str(), &st) == 0) own = Identify(st, 0);
+    run.includes.push_back(own);
+  }
+  run.lineOrigins.assign(run.lines.size(), 0);
+}
+
+bool SameFile(const Run::IncludedFile& a, const Run::IncludedFile& b) {
+  return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+size_t LineBytes(const std::vector<std::string>& lines) {
+  size_t n = 0;
+  for (const std::string& l : lines) n += l.size() + 1;
+  return n;
+}
+
+}  // namespace
+
 void HandleInclude(Engine& e, Run& run, const std::string& line) {
   std::string_view t = LineT(line);
   size_t gt = t.find('>');
   std::string file = e.GetVariable(gt == std::string_view::npos ? std::string() : std::string(t.substr(gt + 1)));
   struct stat st {};
   if (file.empty() || stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  std::vector<std::string> inserted;
-  if (!LoadScriptFile(file, inserted)) return;
   long at = run.ptr - 1;
+  if (run.lineOrigins.size() != run.lines.size()) StartLineOrigins(run);
+  const uint32_t parent = run.lineOrigins[static_cast<size_t>(at)];
+  const Run::IncludedFile self = Identify(st, parent);
+  // The file must not be the one holding this Include> line, nor any file that included that.
+  int nesting = 0;
+  for (uint32_t f = parent;; f = run.includes[f].parent) {
+    if (SameFile(run.includes[f], self)) {
+      e.PerformError("Include cycle: " + file + " is already being included");
+      return;
+    }
+    ++nesting;
+    if (f == 0) break;
+  }
+  if (nesting > kMaxIncludeNesting) {
+    e.PerformError("Includes nested too deep (at most " + std::to_string(kMaxIncludeNesting) + "): " + file);
+    return;
+  }
+  std::vector<std::string> inserted;
+  ScriptFileLoad load = LoadScriptFile(file, inserted);
+  if (load.error == ScriptFileError::CannotRead) return;
+  if (!load.ok()) {
+    e.PerformError(load.Message(file));
+    return;
+  }
+  if (LineBytes(run.lines) + LineBytes(inserted) > kMaxScriptFileBytes) {
+    e.PerformError("Error Attempting to open : " + file + " (a script with its includes holds at most " +
+                   std::to_string(kMaxScriptFileBytes >> 20) + " MiB)");
+    return;
+  }
+  const uint32_t origin = static_cast<uint32_t>(run.includes.size());
+  run.includes.push_back(self);
   run.lines.erase(run.lines.begin() + at);
   run.lines.insert(run.lines.begin() + at, inserted.begin(), inserted.end());
+  run.lineOrigins.erase(run.lineOrigins.begin() + at);
+  run.lineOrigins.insert(run.lineOrigins.begin() + at, inserted.size(), origin);
   run.ptr = at;
   run.LinesChanged();
 }
@@ -169,23 +236,96 @@ void DoUntil(Engine& e, Run& run, const std::string& params) {
   e.PerformError("Repeat>" + loopName + " Not Found!");
 }
 
-void DoWhile(Engine& e, Run& run, const std::string& params) {
-  std::string name;
-  if (LoopCondition(e, "WHI", params, name)) return;
-  int depth = 1;
-  for (long i = run.ptr; i < Size(run); ++i) {
+namespace {
+
+bool StartsBlockCommentBackward(const std::string& l) {
+  return IsBlockCommentEnd(l) && LineT(l).substr(0, 2) != "/*";
+}
+
+// Index of the line above a block comment that ends at `i`, scanning upward (-1 at the top).
+long AboveBlockComment(const Run& run, long i) {
+  long j = i - 1;
+  while (j >= 0 && LineT(run.lines[static_cast<size_t>(j)]).substr(0, 2) != "/*") --j;
+  return j - 1;
+}
+
+void BuildWhileIndex(Run& run) {
+  using Ix = Run::WhileIndex;
+  Ix& ix = run.whileIndex;
+  ix.endOf.assign(run.lines.size(), Ix::kUnseen);
+  ix.startOf.assign(run.lines.size(), Ix::kUnseen);
+  // Downward, as the scan of a While whose condition fails: block comments are skipped from
+  // their first line.
+  std::vector<long> open;
+  for (long i = 0; i < Size(run); ++i) {
     const std::string& l = run.lines[static_cast<size_t>(i)];
     if (IsBlockCommentStart(l)) {
       i = BlockEnd(run, i + 1);
       continue;
     }
     if (IsEndWhileLine(l)) {
-      if (--depth == 0) {
-        run.ptr = i + 1;
-        return;
+      if (!open.empty()) {
+        ix.endOf[static_cast<size_t>(open.back())] = i;
+        open.pop_back();
       }
     } else if (IsWhileLine(l)) {
-      ++depth;
+      ix.endOf[static_cast<size_t>(i)] = Ix::kNoPartner;
+      open.push_back(i);
+    }
+  }
+  // Upward, as the scan of an EndWhile: block comments are skipped from their last line.
+  std::vector<long> closed;
+  for (long i = Size(run) - 1; i >= 0;) {
+    const std::string& l = run.lines[static_cast<size_t>(i)];
+    if (StartsBlockCommentBackward(l)) {
+      i = AboveBlockComment(run, i);
+      continue;
+    }
+    if (IsEndWhileLine(l)) {
+      ix.startOf[static_cast<size_t>(i)] = Ix::kNoPartner;
+      closed.push_back(i);
+    } else if (IsWhileLine(l) && !closed.empty()) {
+      ix.startOf[static_cast<size_t>(closed.back())] = i;
+      closed.pop_back();
+    }
+    --i;
+  }
+  ix.valid = true;
+}
+
+// The partner of line `at` in `map` (endOf or startOf), or kUnseen.
+long WhilePartner(Run& run, std::vector<long> Run::WhileIndex::*map, long at) {
+  if (!run.whileIndex.valid) BuildWhileIndex(run);
+  const std::vector<long>& m = run.whileIndex.*map;
+  return at >= 0 && at < static_cast<long>(m.size()) ? m[static_cast<size_t>(at)] : Run::WhileIndex::kUnseen;
+}
+
+}  // namespace
+
+void DoWhile(Engine& e, Run& run, const std::string& params) {
+  std::string name;
+  if (LoopCondition(e, "WHI", params, name)) return;
+  long end = WhilePartner(run, &Run::WhileIndex::endOf, run.ptr - 1);
+  if (end >= 0) {
+    run.ptr = end + 1;
+    return;
+  }
+  if (end == Run::WhileIndex::kUnseen) {
+    int depth = 1;
+    for (long i = run.ptr; i < Size(run); ++i) {
+      const std::string& l = run.lines[static_cast<size_t>(i)];
+      if (IsBlockCommentStart(l)) {
+        i = BlockEnd(run, i + 1);
+        continue;
+      }
+      if (IsEndWhileLine(l)) {
+        if (--depth == 0) {
+          run.ptr = i + 1;
+          return;
+        }
+      } else if (IsWhileLine(l)) {
+        ++depth;
+      }
     }
   }
   run.ptr = Size(run);
@@ -193,25 +333,30 @@ void DoWhile(Engine& e, Run& run, const std::string& params) {
 }
 
 void DoEndWhile(Engine& e, Run& run) {
-  int depth = 1;
-  long i = run.ptr - 2;
-  while (i >= 0) {
-    const std::string& l = run.lines[static_cast<size_t>(i)];
-    if (IsBlockCommentEnd(l) && LineT(l).substr(0, 2) != "/*") {
-      long j = i - 1;
-      while (j >= 0 && LineT(run.lines[static_cast<size_t>(j)]).substr(0, 2) != "/*") --j;
-      i = j - 1;
-      continue;
-    }
-    if (IsEndWhileLine(l)) {
-      ++depth;
-    } else if (IsWhileLine(l)) {
-      if (--depth == 0) {
-        run.ptr = i;
-        return;
+  long start = WhilePartner(run, &Run::WhileIndex::startOf, run.ptr - 1);
+  if (start >= 0) {
+    run.ptr = start;
+    return;
+  }
+  if (start == Run::WhileIndex::kUnseen) {
+    int depth = 1;
+    long i = run.ptr - 2;
+    while (i >= 0) {
+      const std::string& l = run.lines[static_cast<size_t>(i)];
+      if (StartsBlockCommentBackward(l)) {
+        i = AboveBlockComment(run, i);
+        continue;
       }
+      if (IsEndWhileLine(l)) {
+        ++depth;
+      } else if (IsWhileLine(l)) {
+        if (--depth == 0) {
+          run.ptr = i;
+          return;
+        }
+      }
+      --i;
     }
-    --i;
   }
   run.ptr = 0;
   e.PerformError("While/EndWhile Mismatch");
@@ -311,6 +456,10 @@ void DoGosub(Engine& e, Run& run, const std::string& params) {
   if (header < 0) {
     run.ptr = Size(run);
     e.PerformError("Subroutine/Label " + params + " Not Found!");
+    return;
+  }
+  if (run.subs.size() >= kMaxCallDepth) {
+    e.PerformError("Subroutine calls nested too deep (at most " + std::to_string(kMaxCallDepth) + "): " + name);
     return;
   }
   run.subs.push_back(SubFrame{name, static_cast<int32_t>(run.ptr), std::string()});

@@ -49,6 +49,7 @@ void vrRunMacro(Engine& e, const std::string& params) {
   std::string lg = e.run().lg, pg = e.run().pg;
   Engine::RunResult r = e.RunScript3(name, RunKind::File, lg, logFile, parms, nullptr, pg);
   (void)rs;
+  if (r.refused) return;  // the error is reported; MACRO_RESULT keeps its value
   e.PutVariable("MACRO_RESULT", r.result == "%MACRO_RESULT%" ? std::string() : r.result);
 }
 

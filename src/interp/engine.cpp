@@ -103,24 +103,26 @@ bool Engine::FastReference(std::string_view name, std::string& out, const Variab
   if (name.find_first_of("% {}") != std::string_view::npos) return false;
   VariableStore& vs = *m_run->store;
   if (vs.FixedIs(kIgnoreSpaces, "1")) return false;
-  size_t top = vs.depth();
-  while (top > 0 && vs.scope(top - 1).empty()) --top;
+  // The innermost scope holding anything resolves the value once more; the variable is the
+  // innermost of its name.
+  const std::vector<uint32_t>& filled = vs.FilledScopes();
   const VariableEntry* hit = nullptr;
-  if (top > 0) {
-    std::string ref;
-    ref.reserve(name.size() + 2);
-    ref += '%';
-    ref += name;
-    ref += '%';
-    const Scope& resolving = vs.scope(top - 1);
+  if (!filled.empty()) {
+    const Scope& resolving = vs.scope(filled.back());
     bool implicitNames = vs.FixedIs(kVarExplicit, "0");
-    for (size_t s = top; s-- > 0;) {
-      const Scope& sc = vs.scope(s);
-      if (implicitNames && sc.Find(ref) >= 0) return false;  // a variable literally named "%NAME%"
-      if (!hit) {
-        int pos = sc.Find(name);
-        if (pos >= 0) hit = &sc.at(static_cast<size_t>(pos));
-      }
+    if (implicitNames) {
+      std::string ref;
+      ref.reserve(name.size() + 2);
+      ref += '%';
+      ref += name;
+      ref += '%';
+      if (vs.Holders(ref)) return false;  // a variable literally named "%NAME%"
+    }
+    long s = vs.Innermost(name);
+    if (s >= 0) {
+      const Scope& sc = vs.scope(static_cast<size_t>(s));
+      int pos = sc.Find(name);
+      if (pos >= 0) hit = &sc.at(static_cast<size_t>(pos));
     }
     if (hit && hit->Value != name) {
       const std::string& v = hit->Value;

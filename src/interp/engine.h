@@ -54,11 +54,33 @@ struct Run {
   } index;
   // Recognised command codes by line, filled as lines run; cleared with the index.
   std::vector<std::string> codes;
+  // Where the lines came from, kept once Include> has spliced a file in: the file each line
+  // was read from (an entry of `includes`; 0 is the run's own script), so that a file that
+  // includes itself, directly or through others, is refused instead of growing forever.
+  struct IncludedFile {
+    bool known = false;  // false: no file (an embedded or code run) or not found
+    uint64_t device = 0, inode = 0;
+    uint32_t parent = 0;  // the file whose Include> line brought this one in
+  };
+  std::vector<IncludedFile> includes;
+  std::vector<uint32_t> lineOrigins;  // empty until the first Include>, then one per line
+  // The partners of While and EndWhile lines, found by one pass over the lines in each
+  // direction with the rules of the loop's own scans, so that nested loops cost no rescans.
+  // Built on first use and dropped with the index.
+  struct WhileIndex {
+    static constexpr long kUnseen = -1;     // the pass skipped the line: scan as before
+    static constexpr long kNoPartner = -2;  // the scan would find no partner
+    bool valid = false;
+    std::vector<long> endOf;    // per While line: its EndWhile
+    std::vector<long> startOf;  // per EndWhile line: its While
+  } whileIndex;
   void LinesChanged() {
     index = LineIndex{};
     codes.clear();
+    whileIndex = WhileIndex{};
   }
   std::vector<EventReg> ownEvents;  // top-level runs own their list
+  bool loadFailed = false;          // the script file could not be read
 };
 
 struct EngineOptions {
@@ -92,6 +114,8 @@ class Engine {
     std::string result;
     uint32_t linesExecuted = 0;
     int32_t numErrors = 0;
+    bool loaded = true;    // false when the script could not be read or the run was refused
+    bool refused = false;  // not started: runs were nested as deep as they may be
   };
   // A top-level run with a fresh store: a file run of `scriptName`, or an embedded run of the
   // given lines. `params` is the run's parameter text.
@@ -141,6 +165,8 @@ class Engine {
   RunState& run0() { return m_run->store->run; }
   Run& run() { return *m_run; }
   bool HasRun() const { return m_run != nullptr; }
+  // How many runs are active, one inside the other (0 between runs).
+  int RunNesting() const { return m_runNesting; }
   // The running line's number (the _LINE_NUM entry).
   int32_t LineNumber() const;
   // Process arguments visible to scripts as /name=value (from the first script argument on).
@@ -178,6 +204,7 @@ class Engine {
   bool FastSetting(std::string_view name, std::string& out);
   EngineOptions m_options;
   Run* m_run = nullptr;
+  int m_runNesting = 0;
   bool m_stopRequested = false;
   bool m_paused = false;
   int m_exitCode = 0;

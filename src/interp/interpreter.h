@@ -29,10 +29,6 @@ bool IgnoreErrors(Engine& e);
 // ---- system variables (system_variables.cpp) ----
 void DoVarAssigns(Engine& e, const std::string& variables, const std::string& filename, bool exefile);
 
-// ---- the line cycle (run_loop.cpp) ----
-// Loads a script file's lines; false when it cannot be read.
-bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines);
-
 // ---- dispatch (dispatch.cpp) ----
 void Dispatch(Engine& e, Run& run, std::string code, const std::string& line);
 // Replaces commas inside braced whole parameters with the "\COMMA\" marker.

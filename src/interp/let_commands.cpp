@@ -82,12 +82,13 @@ void AddOrSub(Engine& e, const std::string& params, bool add) {
     }
   } else {
     std::tm date{};
-    int64_t day = 0;
-    if (ParseShortDate(current, date)) {
-      day = DayNumberOf(date);
-    } else {
+    if (!ParseShortDate(current, date)) {
+      // Neither a number nor a date: the variable keeps what it holds, so a failed step
+      // never turns a value into an unrelated date.
       e.ui().PlainMessage(std::string("Invalid Numeric or Date Format In \"") + (add ? "Add>" : "Sub>") + params + "\"");
+      return;
     }
+    int64_t day = DayNumberOf(date);
     int64_t delta = static_cast<int64_t>(amount);
     std::tm r{};
     // Dates run from the year 1 to 9999; a result outside keeps the text as it was.

@@ -222,9 +222,10 @@ std::string Engine::GetVariable2(std::string_view text, bool keep, bool& found) 
     // A plain text: the value of the innermost variable of that name, else the text itself;
     // exactly what the scope-by-scope resolution below gives for it.
     if (vs.FixedIs(kVarExplicit, "0") && text.find(' ') == std::string_view::npos) {
-      for (size_t s = vs.depth(); s-- > 0;) {
-        const Scope& sc = vs.scope(s);
-        int pos = sc.empty() ? -1 : sc.Find(text);
+      long s = vs.Innermost(text);
+      if (s >= 0) {
+        const Scope& sc = vs.scope(static_cast<size_t>(s));
+        int pos = sc.Find(text);
         if (pos >= 0) {
           found = true;
           return sc.at(static_cast<size_t>(pos)).Value;
@@ -244,16 +245,20 @@ std::string Engine::GetVariable2(std::string_view text, bool keep, bool& found) 
       return std::string();
     }
   }
-  std::string r;
-  for (size_t s = vs.depth(); s-- > 0;) {
+  // Scope by scope from the innermost; an empty scope gives the text unchanged and finds
+  // nothing, so only the scopes holding variables are asked.
+  for (size_t k = vs.FilledScopes().size(); k-- > 0;) {
+    if (k >= vs.FilledScopes().size()) continue;
+    const uint32_t s = vs.FilledScopes()[k];
     bool f = false;
-    r = GetVariableFromTable(*this, text, s, keep, f);
+    std::string r = GetVariableFromTable(*this, text, s, keep, f);
     if (f) {
       found = true;
-      break;
+      return r;
     }
+    if (s == 0) return r;
   }
-  return r;
+  return std::string(text);
 }
 
 std::string Engine::GetVariable(std::string_view text, bool keep) {
@@ -369,13 +374,17 @@ void Engine::PutVariable(std::string_view nameIn, std::string_view valueIn, bool
     }
   }
   if (!hit && searchLower) {
-    for (size_t s = first; s-- > 0;) {
-      Scope& sc = vs.scope(s);
-      int pos = sc.Find(upper);
-      if (pos >= 0) {
-        sc.SetValue(static_cast<size_t>(pos), value);
-        sc.at(static_cast<size_t>(pos)).TickCount = now;
-        hit = true;
+    // Every scope below `first` that holds the name takes the value.
+    if (const std::vector<uint32_t>* holders = vs.Holders(upper)) {
+      for (auto it = holders->rbegin(); it != holders->rend(); ++it) {
+        if (*it >= first) continue;
+        Scope& sc = vs.scope(*it);
+        int pos = sc.Find(upper);
+        if (pos >= 0) {
+          sc.SetValue(static_cast<size_t>(pos), value);
+          sc.at(static_cast<size_t>(pos)).TickCount = now;
+          hit = true;
+        }
       }
     }
   }
@@ -387,7 +396,7 @@ void Engine::PutVariable(std::string_view nameIn, std::string_view valueIn, bool
   entry.arrsuffix = std::string(arrSuf);
   entry.arrname = UpperAscii(arrName);
   entry.TickCount = now;
-  vs.scope(target).Append(std::move(entry));
+  vs.Append(target, std::move(entry));
 }
 
 }  // namespace tw

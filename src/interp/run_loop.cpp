@@ -5,17 +5,12 @@
 #include "interp/handler_registry.h"
 #include "interp/interpreter.h"
 #include "interp/recognition.h"
+#include "interp/script_file.h"
+#include "interp/script_limits.h"
 #include "interp/script_lines.h"
 #include "interp/text.h"
 
 namespace tw {
-
-bool LoadScriptFile(const std::string& path, std::vector<std::string>& lines) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) return false;
-  lines = SplitLines(DecodeTextFile(bytes));
-  return true;
-}
 
 namespace {
 
@@ -56,6 +51,16 @@ bool WriteStartStop(Engine& e, const Run& run) {
   if (run.lg == "0") return false;
   if (run.kind == RunKind::Embedded) return true;
   return e.Setting(HotSetting::kWriteLogFile) != "0";
+}
+
+// The line as the log shows it: resolved, without leading blanks. Resolution may raise (an
+// expression past a bound); the log then shows the line as written, and the line reports it.
+std::string LoggedLine(Engine& e, const std::string& line) {
+  try {
+    return std::string(TrimLeftBlanks(e.GetVariable(line)));
+  } catch (const std::exception&) {
+    return std::string(TrimLeftBlanks(line));
+  }
 }
 
 }  // namespace
@@ -101,8 +106,9 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
   }
 
   if (run.kind == RunKind::File) {
-    if (!LoadScriptFile(run.scriptName, run.lines)) {
-      e.ui().MessageDlg("Error Attempting to open : " + run.scriptName, platform::BoxType::Warning, platform::kButtonOK);
+    if (ScriptFileLoad load = LoadScriptFile(run.scriptName, run.lines); !load.ok()) {
+      run.loadFailed = true;
+      e.ui().MessageDlg(load.Message(run.scriptName), platform::BoxType::Warning, platform::kButtonOK);
       if (screenSaverDisabled) e.desktop().session().EnableScreenSaver();  // undo what preparation did
       return std::string();
     }
@@ -137,8 +143,10 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     ++run.ptr;
     SetLineNum(vs, run.ptr);
     if (e.StopRequested()) continue;
-    bool logLines = run.lg == "3" && e.Setting(HotSetting::kWriteLogFile) != "0";
-    if (logLines) e.LogStep("START: " + std::string(TrimLeftBlanks(e.GetVariable(line))));
+    // _WRITE_LOG_FILE is read where each line is logged, so a line that switches logging logs
+    // its own END line by the new value.
+    auto logLines = [&] { return run.lg == "3" && e.Setting(HotSetting::kWriteLogFile) != "0"; };
+    if (logLines()) e.LogStep("START: " + LoggedLine(e, line));
     uint32_t stepDelay = MyStrToInt(e.Setting(HotSetting::kStepDelay));
     if (stepDelay != 0) e.VRWait(static_cast<int32_t>(stepDelay));
     HandleComments(e, run, line);
@@ -169,7 +177,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     }
     if (rs.Terminated) break;
     Dispatch(e, run, codeText, line);
-    if (logLines) e.LogStep("  END: " + std::string(TrimLeftBlanks(e.GetVariable(line))));
+    if (logLines()) e.LogStep("  END: " + LoggedLine(e, line));
     if (run.lg != "0" && e.Setting(HotSetting::kDumpVars) == "1") WriteVariableDump(e);
   }
 
@@ -185,9 +193,37 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
   return e.GetVariable("%MACRO_RESULT%");
 }
 
+namespace {
+
+// Counts the runs active one inside the other.
+class NestedRun {
+ public:
+  explicit NestedRun(int& nesting) : m_nesting(nesting) { ++m_nesting; }
+  ~NestedRun() { --m_nesting; }
+  NestedRun(const NestedRun&) = delete;
+  NestedRun& operator=(const NestedRun&) = delete;
+
+ private:
+  int& m_nesting;
+};
+
+std::string NestingLimitText(const std::string& what) {
+  return "Too many runs inside one another (at most " + std::to_string(kMaxRunNesting) + "): " + what;
+}
+
+}  // namespace
+
 Engine::RunResult Engine::RunScript3(const std::string& scriptName, RunKind kind, const std::string& lg,
                                      const std::string& logFile, const std::string& params,
                                      const std::vector<std::string>* embeddedLines, const std::string& pg) {
+  if (m_runNesting >= kMaxRunNesting) {
+    PerformError(NestingLimitText(scriptName));
+    RunResult refused;
+    refused.loaded = false;
+    refused.refused = true;
+    return refused;
+  }
+  NestedRun nested(m_runNesting);
   VariableStore store;
   store.run.starttime = std::chrono::steady_clock::now();
   store.run.MacroName = kind == RunKind::Embedded ? m_options.exePath.substr(m_options.exePath.rfind('/') + 1) : scriptName;
@@ -205,6 +241,7 @@ Engine::RunResult Engine::RunScript3(const std::string& scriptName, RunKind kind
   r.result = RunScript2(*this, run, m_run, params);
   r.linesExecuted = store.run.LinesExecuted;
   r.numErrors = store.run.NumErrors;
+  r.loaded = !run.loadFailed;
   if (kind != RunKind::Code)
     for (EngineHookFn hook : Handlers().RunEndHooks()) hook(*this);
   return r;
@@ -212,6 +249,11 @@ Engine::RunResult Engine::RunScript3(const std::string& scriptName, RunKind kind
 
 std::string Engine::RunCode(const std::string& codeText, const std::string& startSub) {
   if (!m_run) return std::string();
+  if (m_runNesting >= kMaxRunNesting) {
+    PerformError(NestingLimitText("code run of " + startSub));
+    return std::string();
+  }
+  NestedRun nested(m_runNesting);
   Run run;
   run.kind = RunKind::Code;
   run.scriptName = m_run->scriptName;

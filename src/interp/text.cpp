@@ -1,10 +1,6 @@
 // Text helpers shared by the whole engine.
 #include "interp/text.h"
 
-#include <iterator>
-
-#include "fileio/whole_file.h"
-
 namespace tw {
 
 std::string_view TrimLeftBlanks(std::string_view s) {
@@ -218,13 +214,6 @@ std::vector<std::string> SplitLines(std::string_view text) {
   }
   if (start < text.size()) lines.emplace_back(text.substr(start));
   return lines;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  fileio::ReadResult r = fileio::ReadWholeFile(path, fileio::kScriptFileLimit);
-  if (!r.ok()) return false;
-  bytes = std::move(r.bytes);
-  return true;
 }
 
 std::string Join(const std::vector<std::string>& parts, std::string_view sep) {

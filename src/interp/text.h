@@ -51,10 +51,6 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian, bool* lossless =
 std::string DecodeTextFile(std::string_view bytes);
 // Splits at CR LF, CR or LF. A final line end does not make an extra empty line.
 std::vector<std::string> SplitLines(std::string_view text);
-// Reads a whole script file: a regular file of at most fileio::kScriptFileLimit bytes (see
-// fileio/whole_file.h; fileio::ReadWholeFile gives the reason of a failure). False when it
-// cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 std::string Join(const std::vector<std::string>& parts, std::string_view sep);
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to);

@@ -8,6 +8,7 @@
 #include "interp/handler_registry.h"
 #include "interp/interpreter.h"
 #include "interp/param_split.h"
+#include "interp/script_limits.h"
 #include "interp/text.h"
 
 namespace tw {
@@ -32,14 +33,23 @@ std::string BaseName(Engine& e, const std::string& param) {
   return v == kArrayMarker ? param : v;
 }
 
-bool ElementExists(Engine& e, const std::string& name) { return e.GetVariable(name) != name; }
+// An element exists when resolving its name changes it. A name that is itself a reference or an
+// expression (it holds "%" or braces) would change for every k, and a walk over such names
+// would never end; such an element exists only as a variable of exactly that name.
+bool ElementExists(Engine& e, const std::string& name) {
+  if (name.find_first_of("%{}") != std::string::npos) return e.vars().Innermost(name) >= 0;
+  return e.GetVariable(name) != name;
+}
 
 // Walks elements 0, 1, 2, ...: a missing element 0 is skipped, the first missing k >= 1 ends.
+// Every existing element is a variable or a program argument, so the walk never finds more
+// elements than there are of those.
 std::vector<std::string> ExistingElements(Engine& e, const std::string& base, const std::string& pattern,
                                           long& firstIndex) {
   std::vector<std::string> names;
   firstIndex = -1;
-  for (long k = 0;; ++k) {
+  const size_t most = e.vars().VariableCount() + e.ScriptArgs().size();
+  for (long k = 0; names.size() <= most; ++k) {
     std::string n = ElementName(base, pattern, k);
     if (ElementExists(e, n)) {
       if (firstIndex < 0) firstIndex = k;
@@ -51,18 +61,18 @@ std::vector<std::string> ExistingElements(Engine& e, const std::string& base, co
   return names;
 }
 
-bool RemoveFromScope(Scope& sc, const std::string& upper) {
-  int pos = sc.Find(upper);
+bool RemoveFromScope(VariableStore& vs, size_t s, const std::string& upper) {
+  int pos = vs.scope(s).Find(upper);
   if (pos < 0) return false;
-  sc.RemoveAt(pos);
+  vs.RemoveAt(s, pos);
   return true;
 }
 
 void DeleteVariableNamed(Engine& e, const std::string& name) {
   VariableStore& vs = e.vars();
   std::string upper = UpperAscii(name);
-  for (size_t s = vs.depth(); s-- > 0;)
-    if (RemoveFromScope(vs.scope(s), upper)) return;
+  long s = vs.Innermost(upper);
+  if (s >= 0) RemoveFromScope(vs, static_cast<size_t>(s), upper);
 }
 
 // DelVariable>name
@@ -84,13 +94,27 @@ void vrDeleteArray(Engine& e, const std::string& params) {
   }
   std::string pattern = f.size() == 2 ? e.GetVariable(f[1]) : "_n";
   VariableStore& vs = e.vars();
-  for (size_t s = vs.depth(); s-- > 0;) {
-    Scope& sc = vs.scope(s);
-    bool had0 = RemoveFromScope(sc, UpperAscii(ElementName(base, pattern, 0)));
+  // Only the scopes holding element 0 or 1 can lose anything.
+  std::vector<uint32_t> candidates;
+  for (long k : {0L, 1L})
+    if (const std::vector<uint32_t>* h = vs.Holders(UpperAscii(ElementName(base, pattern, k))))
+      candidates.insert(candidates.end(), h->begin(), h->end());
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+    size_t s = *it;
+    bool had0 = RemoveFromScope(vs, s, UpperAscii(ElementName(base, pattern, 0)));
     for (long k = 1;; ++k)
-      if (!RemoveFromScope(sc, UpperAscii(ElementName(base, pattern, k)))) break;
+      if (!RemoveFromScope(vs, s, UpperAscii(ElementName(base, pattern, k)))) break;
     if (had0) break;
   }
+}
+
+// A decimal whole number whose digits do not fit in 64 bits.
+bool TooLongWholeNumber(std::string_view s) {
+  std::string_view t = TrimLeftBlanks(s);
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) t.remove_prefix(1);
+  return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // ArrayDim>name,size
@@ -98,8 +122,17 @@ void vrArrayDim(Engine& e, const std::string& params) {
   auto f = SplitDelimited(params);
   if (f.size() != 2) return;
   std::string base = BaseName(e, f[0]);
-  uint32_t size = MyStrToInt(e.GetVariable(f[1]));
-  for (uint32_t k = 1; k <= size && !e.StopRequested(); ++k) {
+  std::string sizeText = e.GetVariable(f[1]);
+  // Text that is not a whole number gives 0, as MyStrToInt reads it; a negative size or one
+  // past the limit is an error.
+  uint64_t size = 0;
+  std::optional<WholeNumber> n = ParseWholeNumber(sizeText);
+  if (n ? (n->negative && n->magnitude != 0) || n->magnitude > kMaxArrayDimSize : TooLongWholeNumber(sizeText)) {
+    e.PerformError("ArrayDim size must be 0 to " + std::to_string(kMaxArrayDimSize) + ": " + sizeText);
+    return;
+  }
+  if (n) size = n->magnitude;
+  for (uint64_t k = 1; k <= size && !e.StopRequested(); ++k) {
     std::string n = base + "_" + std::to_string(k);
     if (ElementExists(e, n)) e.PutVariable(n, e.GetVariable(n), true, "_n", base);
     else e.PutVariable(n, "", true, "_n", base);

@@ -44,6 +44,66 @@ void Scope::Reindex() {
   for (size_t i = 0; i < m_vars.size(); ++i) m_index.emplace(m_vars[i].VarName, static_cast<int>(i));
 }
 
+namespace {
+
+void InsertSorted(std::vector<uint32_t>& v, uint32_t x) {
+  // Scopes are nearly always added at the top, so the search starts from the back.
+  auto it = v.end();
+  while (it != v.begin() && *(it - 1) > x) --it;
+  if (it != v.begin() && *(it - 1) == x) return;
+  v.insert(it, x);
+}
+
+void EraseValue(std::vector<uint32_t>& v, uint32_t x) {
+  for (auto it = v.end(); it != v.begin();) {
+    --it;
+    if (*it == x) {
+      v.erase(it);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int VariableStore::Append(size_t s, VariableEntry entry) {
+  const uint32_t n = static_cast<uint32_t>(s);
+  Scope& sc = m_scopes[s];
+  if (sc.empty()) InsertSorted(m_filled, n);
+  auto it = m_holders.find(std::string_view(entry.VarName));
+  if (it == m_holders.end()) it = m_holders.emplace(entry.VarName, std::vector<uint32_t>()).first;
+  InsertSorted(it->second, n);
+  return sc.Append(std::move(entry));
+}
+
+void VariableStore::RemoveAt(size_t s, int pos) {
+  const uint32_t n = static_cast<uint32_t>(s);
+  Scope& sc = m_scopes[s];
+  const std::string name = sc.at(static_cast<size_t>(pos)).VarName;
+  sc.RemoveAt(pos);
+  auto it = m_holders.find(std::string_view(name));
+  if (it != m_holders.end() && sc.Find(name) < 0) {
+    EraseValue(it->second, n);
+    if (it->second.empty()) m_holders.erase(it);
+  }
+  if (sc.empty()) EraseValue(m_filled, n);
+}
+
+void VariableStore::PopScope() {
+  if (m_scopes.size() > 1) {
+    const uint32_t n = static_cast<uint32_t>(m_scopes.size() - 1);
+    for (const VariableEntry& v : m_scopes.back().vars()) {
+      auto it = m_holders.find(std::string_view(v.VarName));
+      if (it == m_holders.end()) continue;
+      EraseValue(it->second, n);
+      if (it->second.empty()) m_holders.erase(it);
+    }
+    if (!m_filled.empty() && m_filled.back() == n) m_filled.pop_back();
+    m_scopes.pop_back();
+  }
+  NoteVariableChange();
+}
+
 uint32_t TickCount32() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);

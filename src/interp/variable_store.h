@@ -62,11 +62,6 @@ class Scope {
  public:
   // Index of the variable named `upperName` (compared ignoring ASCII case), -1 when absent.
   int Find(std::string_view upperName) const;
-  // Appends a new variable and indexes it; returns its position.
-  int Append(VariableEntry entry);
-  // Removes the variable at `pos` and rebuilds the index.
-  void RemoveAt(int pos);
-  void Reindex();
   bool empty() const { return m_vars.empty(); }
   size_t size() const { return m_vars.size(); }
   // Entries are read and changed in place; values change only through SetValue, which keeps
@@ -81,6 +76,11 @@ class Scope {
   const std::vector<VariableEntry>& vars() const { return m_vars; }
 
  private:
+  // Variables appear and go through the store, which keeps its index of names across scopes.
+  friend class VariableStore;
+  int Append(VariableEntry entry);
+  void RemoveAt(int pos);
+  void Reindex();
   std::vector<VariableEntry> m_vars;
   // Name -> position in m_vars. Names compare ignoring ASCII case, so a lookup costs one hash.
   std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> m_index;
@@ -104,10 +104,32 @@ class VariableStore {
     m_scopes.emplace_back();
     NoteVariableChange();
   }
-  void PopScope() {
-    if (m_scopes.size() > 1) m_scopes.pop_back();
-    NoteVariableChange();
+  void PopScope();
+  // Appends a new variable to scope `s`; returns its position there.
+  int Append(size_t s, VariableEntry entry);
+  // Removes the variable at `pos` of scope `s`.
+  void RemoveAt(size_t s, int pos);
+
+  // The numbers of the scopes holding a variable named `name` (ignoring ASCII case), in
+  // ascending order; nullptr when none does. With these a lookup costs the same however many
+  // scopes subroutine calls have opened.
+  const std::vector<uint32_t>* Holders(std::string_view name) const {
+    auto it = m_holders.find(name);
+    return it == m_holders.end() ? nullptr : &it->second;
   }
+  // The innermost scope holding `name`, -1 when none does.
+  long Innermost(std::string_view name) const {
+    const std::vector<uint32_t>* h = Holders(name);
+    return h ? static_cast<long>(h->back()) : -1;
+  }
+  // How many variables all scopes hold together.
+  size_t VariableCount() const {
+    size_t n = 0;
+    for (uint32_t s : m_filled) n += m_scopes[s].size();
+    return n;
+  }
+  // The numbers of the scopes that hold any variable, in ascending order.
+  const std::vector<uint32_t>& FilledScopes() const { return m_filled; }
 
   // Value of a fixed entry of scope 0, nullptr when that position does not exist yet.
   const std::string* Fixed(FixedEntry e) const {
@@ -163,6 +185,8 @@ class VariableStore {
     size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
   };
   std::vector<Scope> m_scopes;
+  std::unordered_map<std::string, std::vector<uint32_t>, NoCaseHash, NoCaseEqual> m_holders;
+  std::vector<uint32_t> m_filled;
   std::unordered_map<std::string, CachedValue, ExactHash, std::equal_to<>> m_settings;
 };
 

@@ -74,8 +74,10 @@ int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath
   const std::string& line = o.commandLine;
   if (line.find("-NOSTOPKEY") == std::string::npos && line.find("/NOSTOPKEY") == std::string::npos)
     ConnectStopAndPauseKeys(engine);
-  engine.RunScript3(args[script], RunKind::File, "0", "", "");
+  Engine::RunResult r = engine.RunScript3(args[script], RunKind::File, "0", "", "");
   std::fflush(stdout);
+  // A script that could not be read ran nothing: that is a failure, whatever Exit> would say.
+  if (!r.loaded) return 1;
   return engine.exit_code();
 }
 

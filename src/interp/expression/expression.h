@@ -22,6 +22,14 @@ class EvalFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A bound of the expression language was passed (the nesting of parentheses, signs and function
+// calls). Unlike EvalFailure it never reads as a false condition: it leaves the reading command,
+// and the engine reports it as a script error and goes on with the next line.
+class LimitReached : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A compiled expression node.
 class Value {
  public:
@@ -41,7 +49,7 @@ void SetMessageSink(std::function<void(const std::string& boxText)> sink);
 
 // Compiles `text` (with '%name%' references already replaced). Sets the process-wide error line
 // and silent flag used by every later message until the next compile. Returns nullptr when the
-// text yields no value. May throw EvalFailure (for literal conversion failures).
+// text yields no value. May throw EvalFailure (for literal conversion failures) and LimitReached.
 ValuePtr CompileExpression(std::string_view text, int errorLine, bool silent);
 
 }  // namespace tw::expr

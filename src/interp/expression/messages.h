@@ -20,6 +20,10 @@ inline constexpr std::string_view kErrorParsing = "Error Parsing Expression";
 inline constexpr std::string_view kInvalidHex = "Invalid char in hex number";
 inline constexpr std::string_view kNotAppropriate = "%s not appropriate";
 inline constexpr std::string_view kInvalidProperty = "Invalid property of object %s";
+// Bounds of the language (LimitReached): the text is reported as a script error.
+inline constexpr std::string_view kNestingLimit =
+    "Expression nested too deep (at most %d levels of parentheses, signs and function calls)";
+inline constexpr std::string_view kDepthLimit = "Expression too deep (at most %d operators inside one another)";
 // Errors after which compilation or evaluation goes on.
 inline constexpr std::string_view kInternalError = "Internal parser error. Code %d";
 inline constexpr std::string_view kCannotReadObject = "Cannot read %s as object";

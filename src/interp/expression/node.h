@@ -40,11 +40,13 @@ class TExpression : public Value {
   bool AsBoolean() override;
   virtual ScriptObject* AsObject();
 
-  // Height of the tree below and including this node; the parser bounds it.
+  // Height of the tree below and including this node as far as reading it recurses (chains of
+  // binary operators are read without recursion); the parser bounds it.
   int Depth() const { return m_depth; }
 
  protected:
   void TakeDepthOf(const TExpression& child) { m_depth = std::max(m_depth, child.m_depth + 1); }
+  void TakeDepth(int depth) { m_depth = std::max(m_depth, depth); }
 
  private:
   int m_depth = 1;

@@ -2,8 +2,10 @@
 #include "interp/expression/operators.h"
 
 #include <cmath>
+#include <vector>
 
 #include "interp/expression/messages.h"
+#include "interp/number_format.h"
 
 namespace tw::expr {
 
@@ -98,84 +100,220 @@ bool TUnaryOp::AsBoolean() {
 
 TBinaryOp::TBinaryOp(Operator op, NodePtr left, NodePtr right)
     : m_op(op), m_left(std::move(left)), m_right(std::move(right)) {
-  TakeDepthOf(*m_left);
+  // The left spine is read in a loop: only the right operand and a left operand of another
+  // kind deepen the recursion.
+  if (dynamic_cast<const TBinaryOp*>(m_left.get())) TakeDepth(m_left->Depth());
+  else TakeDepthOf(*m_left);
   TakeDepthOf(*m_right);
   if (op == Operator::Not || IsRelational(op)) Report(msg::kNotBinary, {OperatorDisplayName(op)});
   m_operand_type = CommonType(*m_left, *m_right);
   m_type = CheckedResultType(op, m_operand_type);
 }
 
-std::string TBinaryOp::AsString() {
-  if (m_type != ExprType::String) return TExpression::AsString();
-  if (m_op == Operator::Plus) {
-    std::string l = m_left->AsString();
-    return l + m_right->AsString();
+TBinaryOp::~TBinaryOp() {
+  // Releases the left spine one node at a time instead of one destructor inside the next.
+  NodePtr left = std::move(m_left);
+  while (left && left.use_count() == 1) {
+    auto* b = dynamic_cast<TBinaryOp*>(left.get());
+    if (!b) break;
+    NodePtr next = std::move(b->m_left);
+    left = std::move(next);
   }
-  Report(msg::kInternalError, {kCodeStringOperator});
-  return std::string();
 }
 
-double TBinaryOp::AsFloat() {
-  if (m_type != ExprType::Float) return TExpression::AsFloat();
-  double l = m_left->AsFloat();
-  double r = m_right->AsFloat();
-  switch (m_op) {
-    case Operator::Exp: return PowerOf(l, r);
-    case Operator::Mult: return CheckedFloat(l * r);
-    case Operator::Divide:
-      if (r == 0) {
-        Report(msg::kDivideByZero);
-        return 0;
+struct TBinaryOp::Step {
+  TBinaryOp* node = nullptr;
+  Want want = Want::String;    // how the node is read
+  Want native = Want::String;  // what it computes (or reads terminally)
+  bool terminal = false;
+  Want conversions[3] = {};    // applied in order after `native`
+  int conversionCount = 0;
+};
+
+void TBinaryOp::Plan(Want want, Step& step) const {
+  // Mirrors the reads: a node of another type than asked reads through the default conversions
+  // of TExpression (float as text, integer as float, Boolean as integer ...).
+  Want inner = want;
+  bool native = false;
+  switch (want) {
+    case Want::String:
+      switch (m_type) {
+        case ExprType::String: native = m_op == Operator::Plus; break;
+        case ExprType::Float: inner = Want::Float; break;
+        case ExprType::Integer: inner = Want::Integer; break;
+        case ExprType::Boolean: inner = Want::Boolean; break;
+        default: break;
       }
-      return CheckedFloat(l / r);
-    case Operator::Plus: return CheckedFloat(l + r);
-    case Operator::Minus: return CheckedFloat(l - r);
-    default:
-      Report(msg::kInternalError, {kCodeFloatOperator});
-      return 0;
+      break;
+    case Want::Float:
+      if (m_type == ExprType::Float) native = true;
+      else if (m_type == ExprType::Integer || m_type == ExprType::Enumerated || m_type == ExprType::Boolean)
+        inner = Want::Integer;
+      break;
+    case Want::Integer:
+      if (m_type == ExprType::Integer) native = true;
+      else if (m_type == ExprType::Boolean) inner = Want::Boolean;
+      break;
+    case Want::Boolean:
+      native = m_op == Operator::And || m_op == Operator::Or || m_op == Operator::Xor;
+      break;
+  }
+  if (native) {
+    step.native = want;
+    return;
+  }
+  if (inner == want) {
+    step.native = want;
+    step.terminal = true;
+    return;
+  }
+  Plan(inner, step);
+  step.conversions[step.conversionCount++] = want;
+}
+
+TBinaryOp::Reading TBinaryOp::Terminal(Want want) {
+  Reading r;
+  switch (want) {
+    case Want::String:
+      if (m_type == ExprType::String) Report(msg::kInternalError, {kCodeStringOperator});
+      else r.s = TExpression::AsString();
+      break;
+    case Want::Float: r.f = TExpression::AsFloat(); break;
+    case Want::Integer: r.i = TExpression::AsInteger(); break;
+    case Want::Boolean: Report(msg::kInternalError, {kCodeBooleanOperator}); break;
+  }
+  return r;
+}
+
+namespace {
+
+TBinaryOp::Reading ReadAs(TExpression& node, TBinaryOp::Want want) {
+  TBinaryOp::Reading r;
+  switch (want) {
+    case TBinaryOp::Want::String: r.s = node.AsString(); break;
+    case TBinaryOp::Want::Float: r.f = node.AsFloat(); break;
+    case TBinaryOp::Want::Integer: r.i = node.AsInteger(); break;
+    case TBinaryOp::Want::Boolean: r.b = node.AsBoolean(); break;
+  }
+  return r;
+}
+
+// One default conversion of a value read as `from` into `to`.
+void Convert(TBinaryOp::Want from, TBinaryOp::Want to, TBinaryOp::Reading& r) {
+  using W = TBinaryOp::Want;
+  if (to == W::String) {
+    if (from == W::Float) r.s = FormatGeneral(r.f, NumberFormat::decimal());
+    else if (from == W::Integer) r.s = std::to_string(r.i);
+    else if (from == W::Boolean) r.s = r.b ? "TRUE" : "FALSE";
+  } else if (to == W::Float && from == W::Integer) {
+    r.f = static_cast<double>(r.i);
+  } else if (to == W::Integer && from == W::Boolean) {
+    r.i = r.b ? 1 : 0;
   }
 }
 
-int64_t TBinaryOp::AsInteger() {
-  if (m_type != ExprType::Integer) return TExpression::AsInteger();
-  int64_t l = m_left->AsInteger();
-  int64_t r = m_right->AsInteger();
-  switch (m_op) {
-    case Operator::Mult: return Wrap(U(l) * U(r));
-    case Operator::Plus: return Wrap(U(l) + U(r));
-    case Operator::Minus: return Wrap(U(l) - U(r));
-    case Operator::Div:
-    case Operator::Mod:
-      if (r == 0) Fail(msg::kIntegerDivByZero, {m_op == Operator::Div ? "DIV" : "MOD"});
-      // The one quotient that does not fit wraps around.
-      if (r == -1) return m_op == Operator::Div ? Wrap(0 - U(l)) : 0;
-      return m_op == Operator::Div ? l / r : l % r;
-    case Operator::And: return l & r;
-    case Operator::Or: return l | r;
-    case Operator::Xor: return l ^ r;
-    case Operator::Shl: return Wrap(U(l) << (U(r) & 63));
-    case Operator::Shr: return Wrap(U(l) >> (U(r) & 63));
-    default:
-      Report(msg::kInternalError, {kCodeIntegerOperator});
-      return 0;
-  }
-}
+}  // namespace
 
-bool TBinaryOp::AsBoolean() {
-  switch (m_op) {
-    case Operator::And:
-      return m_left->AsBoolean() && m_right->AsBoolean();
-    case Operator::Or:
-      return m_left->AsBoolean() || m_right->AsBoolean();
-    case Operator::Xor: {
-      bool l = m_left->AsBoolean();
-      return l != m_right->AsBoolean();
+void TBinaryOp::Combine(Want native, Reading& acc) {
+  switch (native) {
+    case Want::String:
+      acc.s += m_right->AsString();
+      return;
+    case Want::Float: {
+      double l = acc.f;
+      double r = m_right->AsFloat();
+      switch (m_op) {
+        case Operator::Exp: acc.f = PowerOf(l, r); return;
+        case Operator::Mult: acc.f = CheckedFloat(l * r); return;
+        case Operator::Divide:
+          if (r == 0) {
+            Report(msg::kDivideByZero);
+            acc.f = 0;
+            return;
+          }
+          acc.f = CheckedFloat(l / r);
+          return;
+        case Operator::Plus: acc.f = CheckedFloat(l + r); return;
+        case Operator::Minus: acc.f = CheckedFloat(l - r); return;
+        default:
+          Report(msg::kInternalError, {kCodeFloatOperator});
+          acc.f = 0;
+          return;
+      }
     }
-    default:
-      Report(msg::kInternalError, {kCodeBooleanOperator});
-      return false;
+    case Want::Integer: {
+      int64_t l = acc.i;
+      int64_t r = m_right->AsInteger();
+      switch (m_op) {
+        case Operator::Mult: acc.i = Wrap(U(l) * U(r)); return;
+        case Operator::Plus: acc.i = Wrap(U(l) + U(r)); return;
+        case Operator::Minus: acc.i = Wrap(U(l) - U(r)); return;
+        case Operator::Div:
+        case Operator::Mod:
+          if (r == 0) Fail(msg::kIntegerDivByZero, {m_op == Operator::Div ? "DIV" : "MOD"});
+          // The one quotient that does not fit wraps around.
+          if (r == -1) acc.i = m_op == Operator::Div ? Wrap(0 - U(l)) : 0;
+          else acc.i = m_op == Operator::Div ? l / r : l % r;
+          return;
+        case Operator::And: acc.i = l & r; return;
+        case Operator::Or: acc.i = l | r; return;
+        case Operator::Xor: acc.i = l ^ r; return;
+        case Operator::Shl: acc.i = Wrap(U(l) << (U(r) & 63)); return;
+        case Operator::Shr: acc.i = Wrap(U(l) >> (U(r) & 63)); return;
+        default:
+          Report(msg::kInternalError, {kCodeIntegerOperator});
+          acc.i = 0;
+          return;
+      }
+    }
+    case Want::Boolean:
+      // And and Or do not read the right operand once the left one decides.
+      if (m_op == Operator::And) acc.b = acc.b && m_right->AsBoolean();
+      else if (m_op == Operator::Or) acc.b = acc.b || m_right->AsBoolean();
+      else acc.b = acc.b != m_right->AsBoolean();
+      return;
   }
 }
+
+TBinaryOp::Reading TBinaryOp::Read(Want want) {
+  // Down the left spine, noting how each node is read; then up again, combining each node's
+  // left value with its right operand.
+  std::vector<Step> steps;
+  TExpression* node = this;
+  Reading acc;
+  for (;;) {
+    auto* b = dynamic_cast<TBinaryOp*>(node);
+    if (!b) {
+      acc = ReadAs(*node, want);
+      break;
+    }
+    Step step;
+    step.node = b;
+    step.want = want;
+    b->Plan(want, step);
+    steps.push_back(step);
+    if (step.terminal) {
+      acc = b->Terminal(step.native);
+      break;
+    }
+    node = b->m_left.get();
+    want = step.native;
+  }
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    if (!it->terminal) it->node->Combine(it->native, acc);
+    Want kind = it->native;
+    for (int c = 0; c < it->conversionCount; ++c) {
+      Convert(kind, it->conversions[c], acc);
+      kind = it->conversions[c];
+    }
+  }
+  return acc;
+}
+
+std::string TBinaryOp::AsString() { return Read(Want::String).s; }
+double TBinaryOp::AsFloat() { return Read(Want::Float).f; }
+int64_t TBinaryOp::AsInteger() { return Read(Want::Integer).i; }
+bool TBinaryOp::AsBoolean() { return Read(Want::Boolean).b; }
 
 // ---- TRelationalOp
 

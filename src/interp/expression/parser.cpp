@@ -21,12 +21,11 @@ namespace tw::expr {
 namespace {
 
 // Bounds that keep parsing, evaluation and release of a tree off deep recursion: nested
-// factors (parentheses, unary operators, arguments) and the height of the tree.
+// factors (parentheses, unary operators, arguments) and the height of the tree as far as
+// reading it recurses (a chain of binary operators is read in a loop, at any length). Passing
+// one raises LimitReached.
 constexpr int kMaxNesting = 200;
 constexpr int kMaxTreeDepth = 1000;
-
-// Unwinds the whole parse once a bound is passed (the message is already shown).
-struct ParseAbort {};
 
 enum class Level { Relational, Additive, Term, Power };
 
@@ -50,19 +49,15 @@ class Parser {
   Parser(std::string_view text, const IdentifierHook& hook) : m_lex(text), m_hook(hook) {}
 
   NodePtr Whole() {
-    try {
-      NodePtr e = Expression();
-      if (!e) return nullptr;
-      m_lex.SkipBlanks();
-      if (!m_lex.AtEnd()) {
-        std::string_view rest = m_lex.Rest();
-        Report(msg::kNotAppropriate, {rest.substr(0, CodePointOffset(rest, 1))});
-        return nullptr;
-      }
-      return e;
-    } catch (const ParseAbort&) {
+    NodePtr e = Expression();
+    if (!e) return nullptr;
+    m_lex.SkipBlanks();
+    if (!m_lex.AtEnd()) {
+      std::string_view rest = m_lex.Rest();
+      Report(msg::kNotAppropriate, {rest.substr(0, CodePointOffset(rest, 1))});
       return nullptr;
     }
+    return e;
   }
 
  private:
@@ -71,8 +66,7 @@ class Parser {
     explicit NestingGuard(int& n) : m_n(n) {
       if (++m_n > kMaxNesting) {
         --m_n;
-        Report(msg::kErrorParsing);
-        throw ParseAbort{};
+        throw LimitReached(FormatMessage(msg::kNestingLimit, {std::to_string(kMaxNesting)}));
       }
     }
     ~NestingGuard() { --m_n; }
@@ -84,10 +78,8 @@ class Parser {
   };
 
   NodePtr Bounded(NodePtr node) {
-    if (node->Depth() > kMaxTreeDepth) {
-      Report(msg::kErrorParsing);
-      throw ParseAbort{};
-    }
+    if (node->Depth() > kMaxTreeDepth)
+      throw LimitReached(FormatMessage(msg::kDepthLimit, {std::to_string(kMaxTreeDepth)}));
     return node;
   }
 

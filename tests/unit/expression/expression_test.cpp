@@ -44,6 +44,7 @@ enum class Read {
   Bool,     // AsBoolean gives `want` ("TRUE" or "FALSE")
   NoValue,  // the compile yields no value
   Fails,    // compiling or reading as text raises EvalFailure with the text `want`
+  Limit,    // compiling raises LimitReached with the text `want`
 };
 
 struct Case {
@@ -74,8 +75,12 @@ void Check(const Case& c) {
   } catch (const EvalFailure& e) {
     failed = true;
     failure = e.what();
+  } catch (const LimitReached& e) {
+    failed = c.read == Read::Limit;
+    failure = e.what();
+    EXPECT_EQ(c.read, Read::Limit) << failure;
   }
-  if (c.read == Read::Fails) {
+  if (c.read == Read::Fails || c.read == Read::Limit) {
     EXPECT_TRUE(failed);
     EXPECT_EQ(failure, c.want);
   } else {
@@ -400,20 +405,32 @@ TEST(ExpressionTest, FailuresTheLanguageLeavesUnhandled) {
   });
 }
 
-TEST(ExpressionTest, NestingIsBounded) {
+TEST(ExpressionTest, NestingIsBoundedAndChainsAreNot) {
   auto nested = [](int n) { return std::string(n, '(') + "1" + std::string(n, ')'); };
-  auto chain = [](int n) {
-    std::string s = "1";
-    for (int i = 1; i < n; ++i) s += "+1";
+  auto chain = [](int n, const std::string& first, const std::string& next) {
+    std::string s = first;
+    for (int i = 1; i < n; ++i) s += next;
     return s;
   };
+  const std::string nesting =
+      "Expression nested too deep (at most 200 levels of parentheses, signs and function calls)";
   CheckAll({
       {nested(150), Read::Text, "1", {}},
-      {nested(5000), Read::NoValue, "", {"Error Parsing Expression"}},
-      {std::string(5000, '-') + "1", Read::NoValue, "", {"Error Parsing Expression"}},
-      {"SIN(" + nested(5000) + ")", Read::NoValue, "", {"Error Parsing Expression"}},
-      {chain(900), Read::Text, "900", {}},
-      {chain(100000), Read::NoValue, "", {"Error Parsing Expression"}},
+      {nested(5000), Read::Limit, nesting, {}},
+      {std::string(5000, '-') + "1", Read::Limit, nesting, {}},
+      {"SIN(" + nested(5000) + ")", Read::Limit, nesting, {}},
+      {"1+" + nested(201), Read::Limit, nesting, {}},
+      // Left-associative chains of any length, read and released without recursion.
+      {chain(900, "1", "+1"), Read::Text, "900", {}},
+      {chain(20000, "1", "+1"), Read::Text, "20000", {}},
+      {chain(20000, "1", "+1") + "=20000", Read::Bool, "TRUE", {}},
+      {chain(10000, "2", "*1-1+1"), Read::Text, "2", {}},
+      {chain(20000, "1", "+0.5"), Read::Text, "10000.5", {}},
+      {"LENGTH(" + chain(10000, "\"a\"", "+\"b\"") + ")", Read::Text, "10000", {}},
+      {chain(10000, "TRUE", " AND TRUE") + " OR FALSE", Read::Bool, "TRUE", {}},
+      {chain(10001, "(1=1)", " XOR TRUE"), Read::Bool, "TRUE", {}},
+      {chain(10000, "8", " DIV 1") + " DIV 0", Read::Fails, "Division by zero in DIV", {}},
+      {chain(10000, "1", "+(2*(3-1))"), Read::Text, "39997", {}},
   });
 }
 

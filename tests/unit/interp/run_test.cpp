@@ -22,6 +22,19 @@ TEST(RunLog, LogFileFromArgumentsRecordsLinesAndErrors) {
   EXPECT_TRUE(r.boxes.empty()) << r.boxes;
 }
 
+TEST(RunLog, LineThatSwitchesLoggingLogsItsEndByTheNewValue) {
+  TempDir dir;
+  std::string log = dir.file("switch.log");
+  RunScriptText("Let>_WRITE_LOG_FILE=0\nLet>quiet=1\nLet>_WRITE_LOG_FILE=1\nLet>loud=1\n", {"/LOGFILE=" + log});
+  std::string text = dir.read("switch.log");
+  EXPECT_NE(text.find(" - START: Let>_WRITE_LOG_FILE=0\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("END: Let>_WRITE_LOG_FILE=0"), std::string::npos) << text;
+  EXPECT_EQ(text.find("quiet"), std::string::npos) << text;
+  EXPECT_EQ(text.find("START: Let>_WRITE_LOG_FILE=1"), std::string::npos) << text;
+  EXPECT_NE(text.find(" -   END: Let>_WRITE_LOG_FILE=1\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" - START: Let>loud=1\r\n"), std::string::npos) << text;
+}
+
 TEST(RunLog, NullDeviceSwitchesLineLoggingOffAndDumpWritesVariables) {
   TempDir dir;
   RunScriptText("Let>x=1\n", {"/LOGFILE=\\DEV\\NUL"});
