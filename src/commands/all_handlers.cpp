@@ -12,6 +12,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterRegexEncodingHandlers(r);
   RegisterEnvironmentHandlers(r);
   RegisterWaitReadyHandlers(r);
+  RegisterInputHandlers(r);
 }
 
 }  // namespace tw

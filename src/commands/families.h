@@ -13,5 +13,6 @@ void RegisterProcessHandlers(HandlerRegistry& r);        // commands/processes/
 void RegisterRegexEncodingHandlers(HandlerRegistry& r);  // commands/regex_encodings/
 void RegisterEnvironmentHandlers(HandlerRegistry& r);    // commands/environment/
 void RegisterWaitReadyHandlers(HandlerRegistry& r);      // commands/windows/: WaitReady
+void RegisterInputHandlers(HandlerRegistry& r);          // commands/input/: keys, Press, mouse
 
 }  // namespace tw
