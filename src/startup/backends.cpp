@@ -35,11 +35,14 @@ Backends MakeBackends(const BackendRequest& request) {
   b.ui = std::make_unique<platform::ConsoleUi>();
   if (!request.simDesktopFile.empty()) {
     std::string error;
-    b.desktop = platform::sim::SimDesktop::Load(request.simDesktopFile, error);
-    if (!b.desktop) {
+    auto sim = platform::sim::SimDesktop::Load(request.simDesktopFile, error);
+    if (!sim) {
       b.error = "Simulated desktop " + request.simDesktopFile + ": " + error;
       b.desktop = std::make_unique<platform::NoDesktop>(b.error);
+      return b;
     }
+    sim->SetActionLog(stdout);  // a dry run shows every desktop action the script takes
+    b.desktop = std::move(sim);
     return b;
   }
   std::string displayName;
