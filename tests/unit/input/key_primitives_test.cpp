@@ -67,7 +67,7 @@ TEST(LegacyKeys, HeldModifierSkipsTheAutomaticOnes) {
                                  "key up F1 scan=59", "key down F12 scan=88", "key up F12 scan=88",
                                  "key down TAB scan=15", "key up TAB scan=15"}},
       // A character without a key has no legacy code: nothing.
-      {U"\u00E9", {}},
+      {U"\u4E2D", {}},
   };
   for (const Case& c : cases) {
     auto desktop = MakeDesktop();
