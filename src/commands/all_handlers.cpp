@@ -13,6 +13,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterEnvironmentHandlers(r);
   RegisterWaitReadyHandlers(r);
   RegisterWindowHandlers(r);
+  RegisterInputHandlers(r);
 }
 
 }  // namespace tw

@@ -14,5 +14,6 @@ void RegisterRegexEncodingHandlers(HandlerRegistry& r);  // commands/regex_encod
 void RegisterEnvironmentHandlers(HandlerRegistry& r);    // commands/environment/
 void RegisterWaitReadyHandlers(HandlerRegistry& r);      // commands/windows/: WaitReady
 void RegisterWindowHandlers(HandlerRegistry& r);         // commands/windows/: window commands
+void RegisterInputHandlers(HandlerRegistry& r);          // commands/input/: keys, Press, mouse
 
 }  // namespace tw

@@ -7,17 +7,12 @@
 
 namespace tw {
 
-namespace {
-
-// The byte for a code point, -1 when Windows-1252 cannot hold it.
 int CodePointToCp1252(uint32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
   for (int b = 0x80; b < 0xA0; ++b)
     if (Cp1252ToCodePoint(static_cast<unsigned char>(b)) == cp) return b;
   return -1;
 }
-
-}  // namespace
 
 std::string Utf8ToCp1252(std::string_view text) {
   std::string out;
