@@ -3,6 +3,9 @@
 // directly: a header included after the #undef would not compile.
 #pragma once
 
+// The platform layer's names first: Xlib's macros (None, Status) would rewrite them.
+#include "platform/desktop.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>

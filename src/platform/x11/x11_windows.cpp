@@ -202,7 +202,9 @@ class X11Windows final : public Windows {
     SendToRoot(w, m_netActive, 2, CurrentTime, 0);
     XRaiseWindow(m_d, w);
     XFlush(m_d);
-    if (!WaitUntil([&] { return Foreground() == w; }))
+    // The server's value, not the cache: an event still on its way could make a stale cache
+    // answer yes before the window manager has acted.
+    if (!WaitUntil([&] { return ActiveOnServer() == w; }))
       return Status::Fail(Failure::SystemError, "the window manager did not activate window " + std::to_string(w));
     return Status::Ok();
   }
@@ -666,6 +668,11 @@ class X11Windows final : public Windows {
     return s;
   }
   bool IsMinimized(Window w) { return ReadState(w).hidden; }
+
+  Window ActiveOnServer() {
+    std::vector<uint32_t> a = Take(Ask(m_c.root(), m_netActive)).Longs();
+    return a.empty() ? 0 : a[0];
+  }
 
   Extents ReadExtents(Window w) {
     Extents e;
