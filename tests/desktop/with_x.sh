@@ -17,19 +17,17 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A free display number: no socket and no lock file, and Xvfb must really start on it.
+# Xvfb picks a free display number itself and writes it once it accepts clients (probing
+# numbers from here raced with other servers starting at the same moment).
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
 started=""
-for n in $(seq $(( 100 + RANDOM % 400 )) 1 999); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    if xprop -display ":$n" -root >/dev/null 2>&1; then started=":$n"; break; fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  [ -n "$started" ] && break
-  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
+for _ in $(seq 1 200); do
+  if grep -q . "$work/display" 2>/dev/null && [ "$(tail -c1 "$work/display" | od -An -c | tr -d ' ')" = '\n' ]; then
+    started=":$(head -n1 "$work/display")"; break
+  fi
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.05
 done
 [ -n "$started" ] || { echo "with_x.sh: could not start Xvfb" >&2; cat "$work/xvfb.log" >&2; exit 2; }
 export DISPLAY=$started

@@ -41,6 +41,30 @@ Atom Connection::atom(const char* name) {
   return a;
 }
 
+void Connection::AddRootEventMask(long mask) {
+  m_rootMask |= mask;
+  XSelectInput(m_display, m_root, m_rootMask);
+  XFlush(m_display);
+}
+
+bool Connection::HasWindowManager() {
+  Atom check = atom("_NET_SUPPORTING_WM_CHECK");
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(m_display, m_root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                         &data) != Success)
+    return false;
+  Window wm = (data && count == 1 && format == 32) ? *reinterpret_cast<unsigned long*>(data) : 0;
+  if (data) XFree(data);
+  if (!wm) return false;
+  // A window manager that died leaves the property behind; its check window goes with it.
+  ClearError();
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(m_display, wm, &attributes) != 0;
+}
+
 void Connection::Pump() {
   while (XPending(m_display) > 0) {
     XEvent event;

@@ -2,7 +2,7 @@
 // atoms, and the event pump that hands every event to the parts that asked for events.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "platform/x11/x11_headers.h"
 
 #include <functional>
 #include <memory>
@@ -26,6 +26,12 @@ class Connection {
   const std::string& name() const { return m_name; }
   // The atom of `name`, interned once.
   Atom atom(const char* name);
+  // Adds `mask` to the events this connection selects on the root window. The parts share one
+  // selection (XSelectInput replaces a client's mask), so none of them calls XSelectInput on
+  // the root itself.
+  void AddRootEventMask(long mask);
+  // True when an EWMH window manager runs (_NET_SUPPORTING_WM_CHECK names a live window).
+  bool HasWindowManager();
 
   // Every event read by Pump() goes to every handler, in the order they were added.
   using EventHandler = std::function<void(XEvent&)>;
@@ -46,6 +52,7 @@ class Connection {
   Window m_root = 0;
   int m_screen = 0;
   std::string m_name;
+  long m_rootMask = 0;
   std::unordered_map<std::string, Atom> m_atoms;
   std::vector<EventHandler> m_handlers;
 };

@@ -1,9 +1,9 @@
-// The window and session parts of the X11 backend (EWMH, ICCCM, XRes, the screen saver).
+// The windows part of the X11 backend (EWMH, ICCCM, XRes). Handles are client window ids;
+// rectangles are the outer frames, decorations included.
 #pragma once
 
 #include <memory>
 
-#include "platform/session.h"
 #include "platform/windows.h"
 #include "platform/x11/x11_connection.h"
 

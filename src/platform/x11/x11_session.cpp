@@ -1,0 +1,105 @@
+// The session part of the X11 backend.
+#include "platform/x11/x11_session.h"
+
+
+#include "platform/x11/x11_input.h"
+
+namespace tw::platform::x11 {
+
+namespace {
+
+class X11Session final : public Session {
+ public:
+  explicit X11Session(Connection& connection) : m_c(connection) {
+    m_rootAtoms[0] = m_c.atom("_NET_CLIENT_LIST_STACKING");
+    m_rootAtoms[1] = m_c.atom("_NET_CLIENT_LIST");
+    m_rootAtoms[2] = m_c.atom("_NET_ACTIVE_WINDOW");
+    m_clientAtoms[0] = m_c.atom("WM_NAME");
+    m_clientAtoms[1] = m_c.atom("_NET_WM_NAME");
+    m_clientAtoms[2] = m_c.atom("WM_STATE");
+    m_clientAtoms[3] = m_c.atom("_NET_WM_STATE");
+    m_c.AddRootEventMask(PropertyChangeMask | SubstructureNotifyMask);
+    m_c.AddEventHandler([this](XEvent& e) { OnEvent(e); });
+  }
+
+  void Pump() override { m_c.Pump(); }
+  void WaitForEvents(int timeoutMs) override { m_c.WaitForEvents(timeoutMs); }
+  uint64_t ChangeCount() override { return m_changes; }
+
+  Status GrabStopAndPauseKeys(std::function<void()> onStop, std::function<void()> onPause) override {
+    return x11::GrabStopAndPauseKeys(m_c, std::move(onStop), std::move(onPause));
+  }
+
+  void WakeScreen() override {
+    Display* d = m_c.display();
+    XForceScreenSaver(d, ScreenSaverReset);
+    int eventBase, errorBase, major, minor;
+    if (XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) {
+      // Relative motion there and back: the pointer ends where the person left it.
+      XTestFakeRelativeMotionEvent(d, 10, 10, CurrentTime);
+      XTestFakeRelativeMotionEvent(d, -10, -10, CurrentTime);
+    }
+    XFlush(d);
+  }
+
+  bool DisableScreenSaver() override {
+    Display* d = m_c.display();
+    int timeout, interval, blanking, exposures;
+    XGetScreenSaver(d, &timeout, &interval, &blanking, &exposures);
+    if (timeout == 0) return false;
+    if (!m_saved) {
+      m_saved = true;
+      m_timeout = timeout;
+      m_interval = interval;
+      m_blanking = blanking;
+      m_exposures = exposures;
+    }
+    XSetScreenSaver(d, 0, interval, blanking, exposures);
+    XFlush(d);
+    return true;
+  }
+
+  void EnableScreenSaver() override {
+    if (!m_saved) return;
+    XSetScreenSaver(m_c.display(), m_timeout, m_interval, m_blanking, m_exposures);
+    XFlush(m_c.display());
+    m_saved = false;
+  }
+
+ private:
+  void OnEvent(const XEvent& e) {
+    switch (e.type) {
+      case CreateNotify:
+      case DestroyNotify:
+      case MapNotify:
+      case UnmapNotify:
+        ++m_changes;
+        break;
+      case PropertyNotify: {
+        const Atom* begin = e.xproperty.window == m_c.root() ? m_rootAtoms : m_clientAtoms;
+        const Atom* end = e.xproperty.window == m_c.root() ? m_rootAtoms + 3 : m_clientAtoms + 4;
+        for (const Atom* a = begin; a != end; ++a)
+          if (*a == e.xproperty.atom) {
+            ++m_changes;
+            break;
+          }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  Connection& m_c;
+  Atom m_rootAtoms[3];
+  Atom m_clientAtoms[4];
+  uint64_t m_changes = 1;
+  bool m_saved = false;
+  int m_timeout = 0, m_interval = 0, m_blanking = 0, m_exposures = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Session> MakeSession(Connection& connection) { return std::make_unique<X11Session>(connection); }
+
+}  // namespace tw::platform::x11
