@@ -53,6 +53,7 @@ Status InputBlocker::Block(bool block) {
     // The engine's own synthetic input comes through the XTest devices: they stay free.
     if (std::strstr(dev.name, "XTEST")) continue;
     XIEventMask mask{dev.deviceid, static_cast<int>(sizeof keyBits), keyboard ? keyBits : pointerBits};
+
     int rc = XIGrabDevice(d, dev.deviceid, m_connection.root(), CurrentTime, kXNone, XIGrabModeAsync,
                           XIGrabModeAsync, False, &mask);
     if (rc == Success) {

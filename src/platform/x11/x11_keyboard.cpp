@@ -13,6 +13,7 @@
 #include "platform/x11/x11_keymap.h"
 #include "platform/x11/x11_keysyms.h"
 #include "platform/x11/x11_spare_keycodes.h"
+#include "platform/x11/x11_xtest_devices.h"
 
 namespace tw::platform::x11 {
 
@@ -33,10 +34,26 @@ class X11Keyboard final : public Keyboard {
       m_xkbEventBase = -1;
     }
     m_handlerId = c.AddEventHandler([this](XEvent& e) { OnEvent(e); });
+    // The server repeats a key held longer than the repeat delay; a busy engine can sit between
+    // a key's press and its release that long, and the repeat would type the character twice.
+    // Only the XTest keyboard stops repeating; the person's keyboards keep their setting.
+    m_xtestKeyboard = XTestDeviceId(m_display, true);
+    if (m_xtestKeyboard && m_xkbEventBase >= 0) {
+      XkbDescPtr desc = XkbGetMap(m_display, 0, static_cast<unsigned>(m_xtestKeyboard));
+      if (desc && XkbGetControls(m_display, XkbAllControlsMask, desc) == Success) {
+        m_xtestRepeated = desc->ctrls->enabled_ctrls & XkbRepeatKeysMask;
+        XkbChangeEnabledControls(m_display, static_cast<unsigned>(m_xtestKeyboard), XkbRepeatKeysMask, 0);
+      }
+      if (desc) XkbFreeKeyboard(desc, 0, True);
+    }
   }
 
   ~X11Keyboard() override {
     ReleaseHeldKeys();
+    if (m_xtestRepeated)
+      XkbChangeEnabledControls(m_display, static_cast<unsigned>(m_xtestKeyboard), XkbRepeatKeysMask,
+                               XkbRepeatKeysMask);
+    XSync(m_display, False);
     m_connection.RemoveEventHandler(m_handlerId);
   }
 
@@ -226,6 +243,8 @@ class X11Keyboard final : public Keyboard {
   InputBlocker m_blocker;
   int m_handlerId = 0;
   int m_xkbEventBase = -1;
+  int m_xtestKeyboard = 0;
+  bool m_xtestRepeated = false;  // the XTest keyboard repeated keys before the engine came
   std::bitset<256> m_ledger;       // keys the engine pressed and has not released
   std::vector<unsigned> m_suspended;  // the person's modifiers released for the current keystroke
   unsigned m_suspendedFor = 0;     // the keycode of that keystroke
