@@ -5,7 +5,7 @@
 //   windows_bench latency ROUNDS   map-to-notice latency in microseconds
 //   windows_bench idle SECONDS     CPU percentage while waiting
 #include "platform/x11/x11_desktop.h"
-#include "platform/x11/x11_headers.h"
+#include "platform/x11/x11_xlib.h"
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -1,7 +1,7 @@
 // A private virtual X server (Xvfb) with a window manager (openbox), started and ended by PID.
 #include "platform/x11/headless_display.h"
 
-#include "platform/x11/x11_headers.h"
+#include "platform/x11/x11_xlib.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -69,8 +69,22 @@ void Connection::Pump() {
   while (XPending(m_display) > 0) {
     XEvent event;
     XNextEvent(m_display, &event);
-    for (EventHandler& h : m_handlers) h(event);
+    // By index: a handler may add another while it runs.
+    for (size_t i = 0; i < m_handlers.size(); ++i)
+      if (m_handlers[i].second) m_handlers[i].second(event);
   }
+}
+
+int Connection::AddEventHandler(EventHandler handler) {
+  int id = m_nextHandlerId++;
+  m_handlers.emplace_back(id, std::move(handler));
+  return id;
+}
+
+void Connection::RemoveEventHandler(int id) {
+  // Emptied, not erased: removal may happen while Pump() walks the list.
+  for (auto& [handlerId, handler] : m_handlers)
+    if (handlerId == id) handler = nullptr;
 }
 
 void Connection::WaitForEvents(int timeoutMs) {

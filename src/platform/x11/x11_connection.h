@@ -2,7 +2,7 @@
 // atoms, and the event pump that hands every event to the parts that asked for events.
 #pragma once
 
-#include "platform/x11/x11_headers.h"
+#include "platform/x11/x11_xlib.h"
 
 #include <functional>
 #include <memory>
@@ -35,11 +35,23 @@ class Connection {
 
   // Every event read by Pump() goes to every handler, in the order they were added.
   using EventHandler = std::function<void(XEvent&)>;
-  void AddEventHandler(EventHandler handler) { m_handlers.push_back(std::move(handler)); }
+  // Returns an id for RemoveEventHandler(), which a part calls when it goes before the connection.
+  int AddEventHandler(EventHandler handler);
+  void RemoveEventHandler(int id);
   // Reads and dispatches every pending event; never blocks.
   void Pump();
   // Blocks until an event is pending or `timeoutMs` has passed (a signal also ends it).
   void WaitForEvents(int timeoutMs);
+
+  // The stop and pause handlers of the stop and pause keys. They live here because more than one
+  // part sees those keys: the root-window key grabs, and the grabs that block the person's input
+  // (while input is blocked the person's key events reach only the engine).
+  void SetKeyHandlers(std::function<void()> onStop, std::function<void()> onPause) {
+    m_onStop = std::move(onStop);
+    m_onPause = std::move(onPause);
+  }
+  void StopKeyPressed() { if (m_onStop) m_onStop(); }
+  void PauseKeyPressed() { if (m_onPause) m_onPause(); }
 
   // The last X error caught by the backend's error handler since ClearError(), 0 when none.
   // X errors never end the process: a window that vanished between two requests is normal.
@@ -54,7 +66,10 @@ class Connection {
   std::string m_name;
   long m_rootMask = 0;
   std::unordered_map<std::string, Atom> m_atoms;
-  std::vector<EventHandler> m_handlers;
+  std::vector<std::pair<int, EventHandler>> m_handlers;
+  int m_nextHandlerId = 1;
+  std::function<void()> m_onStop;
+  std::function<void()> m_onPause;
 };
 
 }  // namespace tw::platform::x11

@@ -181,7 +181,7 @@ class X11Windows final : public Windows {
       Window focus = 0;
       int revert = 0;
       XGetInputFocus(m_d, &focus, &revert);
-      return focus == None || focus == PointerRoot ? 0 : focus;
+      return focus == kXNone || focus == PointerRoot ? 0 : focus;
     }
     Refresh();
     return m_active;

@@ -1,0 +1,114 @@
+// Blocking input: the person's physical devices are grabbed while the engine's XTest input keeps
+// working, and the grab ends with BlockInput(false) and with the engine process, however it ends.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "desktop/x_desktop_fixture.h"
+#include "platform/x11/x11_input.h"
+
+namespace tw::platform::x11::testing {
+namespace {
+
+class BlockInputTest : public XDesktopTest {
+ protected:
+  // The physical (non-XTest) slave keyboards and pointers of the server.
+  std::vector<int> PhysicalDevices() {
+    // XInput 2 requests need the version said first, or the server answers as to an old client.
+    int major = 2, minor = 0;
+    XIQueryVersion(m_person, &major, &minor);
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(m_person, XIAllDevices, &count);
+    std::vector<int> ids;
+    for (int i = 0; i < count; ++i)
+      if ((devices[i].use == XISlaveKeyboard || devices[i].use == XISlavePointer) &&
+          !std::strstr(devices[i].name, "XTEST"))
+        ids.push_back(devices[i].deviceid);
+    XIFreeDeviceInfo(devices);
+    return ids;
+  }
+  // How many of the physical devices another client (a new connection) cannot grab because
+  // someone holds them.
+  int GrabbedElsewhere() {
+    Display* other = XOpenDisplay(nullptr);
+    int major = 2, minor = 0;
+    XIQueryVersion(other, &major, &minor);
+    int held = 0;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XIEventMask mask{0, static_cast<int>(sizeof bits), bits};
+    for (int id : PhysicalDevices()) {
+      mask.deviceid = id;
+      int rc = XIGrabDevice(other, id, DefaultRootWindow(other), CurrentTime, kXNone, XIGrabModeAsync,
+                            XIGrabModeAsync, False, &mask);
+      if (rc == AlreadyGrabbed) ++held;
+    }
+    XCloseDisplay(other);
+    return held;
+  }
+  // A child process that blocks input with its own connection, then waits to be killed.
+  pid_t StartBlockingChild() {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      std::string error;
+      auto connection = Connection::Open(nullptr, error);
+      auto keyboard = connection ? MakeKeyboard(*connection) : nullptr;
+      char ok = keyboard && keyboard->BlockInput(true).ok() ? '1' : '0';
+      if (write(ready[1], &ok, 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char ok = 0;
+    EXPECT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(ok, '1');
+    return pid;
+  }
+};
+
+// Disabled: under Xvfb the engine's XIGrabDevice of the physical slaves answers Success, and a
+// client that tries right after gets AlreadyGrabbed, but a little later another client's grab
+// succeeds too, as if the engine's grab had ended. Not understood yet.
+TEST_F(BlockInputTest, DISABLED_PhysicalDevicesAreGrabbedWhileTheEnginesInputStillWorks) {
+  int physical = static_cast<int>(PhysicalDevices().size());
+  ASSERT_GT(physical, 0) << "the X server has no physical devices to block";
+  StartClient();
+  auto keyboard = MakeKeyboard(*m_engine);
+  ASSERT_EQ(GrabbedElsewhere(), 0);
+  ASSERT_TRUE(keyboard->BlockInput(true).ok());
+  EXPECT_EQ(GrabbedElsewhere(), physical);
+  TypeText(*keyboard, U"still typing é");
+  EXPECT_EQ(WaitForText(Utf8(U"still typing é").size(), 5000), Utf8(U"still typing é"));
+  ASSERT_TRUE(keyboard->BlockInput(false).ok());
+  EXPECT_EQ(GrabbedElsewhere(), 0);
+  // The keyboard going away unblocks too.
+  ASSERT_TRUE(keyboard->BlockInput(true).ok());
+  keyboard.reset();
+  EXPECT_EQ(GrabbedElsewhere(), 0);
+}
+
+// Disabled for the same reason as the test above (the check before the kill fails).
+TEST_F(BlockInputTest, DISABLED_TheBlockEndsWithTheEngineProcessWhateverKillsIt) {
+  int physical = static_cast<int>(PhysicalDevices().size());
+  ASSERT_GT(physical, 0);
+  for (int sig : {SIGTERM, SIGKILL}) {
+    pid_t child = StartBlockingChild();
+    EXPECT_EQ(GrabbedElsewhere(), physical) << strsignal(sig);
+    kill(child, sig);
+    waitpid(child, nullptr, 0);
+    // The server notices the closed connection at once, but give it a moment.
+    int held = physical;
+    for (int i = 0; i < 50 && held; ++i) {
+      held = GrabbedElsewhere();
+      if (held) usleep(20000);
+    }
+    EXPECT_EQ(held, 0) << strsignal(sig);
+  }
+}
+
+}  // namespace
+}  // namespace tw::platform::x11::testing

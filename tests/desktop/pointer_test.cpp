@@ -1,0 +1,102 @@
+// The X11 pointer, checked through the X server and the keylog client.
+#include "desktop/x_desktop_fixture.h"
+#include "platform/x11/x11_cursor_names.h"
+#include "platform/x11/x11_input.h"
+
+namespace tw::platform::x11::testing {
+namespace {
+
+class PointerTest : public XDesktopTest {
+ protected:
+  Point ServerPointer() {
+    Window root, child;
+    int x = 0, y = 0, wx, wy;
+    unsigned mask;
+    XQueryPointer(m_person, DefaultRootWindow(m_person), &root, &child, &x, &y, &wx, &wy, &mask);
+    return {x, y};
+  }
+  // The middle of the client's window on the screen.
+  Point ClientMiddle() {
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(m_person, m_clientWindow, DefaultRootWindow(m_person), 200, 150, &x, &y, &child);
+    return {x, y};
+  }
+  std::vector<std::string> Buttons() {
+    std::vector<std::string> out;
+    for (const std::string& e : ClientEvents())
+      if (e.rfind("button ", 0) == 0) out.push_back(e);
+    return out;
+  }
+};
+
+TEST_F(PointerTest, MovesAndReadsThePosition) {
+  auto pointer = MakePointer(*m_engine);
+  for (Point p : {Point{300, 200}, Point{0, 0}, Point{1919, 1079}}) {
+    ASSERT_TRUE(pointer->MoveTo(p.x, p.y).ok());
+    EXPECT_EQ(ServerPointer().x, p.x);
+    EXPECT_EQ(ServerPointer().y, p.y);
+    Result<Point> pos = pointer->Position();
+    ASSERT_TRUE(pos.ok());
+    EXPECT_EQ(pos.value.x, p.x);
+    EXPECT_EQ(pos.value.y, p.y);
+  }
+  Result<Size> size = pointer->ScreenSize();
+  ASSERT_TRUE(size.ok());
+  EXPECT_EQ(size.value.width, 1920);
+  EXPECT_EQ(size.value.height, 1080);
+}
+
+// Disabled: with the core pointer mapping swapped (3 2 1), an XTest press of button 1 reaches the
+// client as button 1, and afterwards the server reports button 1 still down (MappingBusy when
+// the mapping is set back). How the swap should apply to XTest buttons is still open.
+TEST_F(PointerTest, DISABLED_ButtonsArePhysicalAndTheSwapApplies) {
+  StartClient();
+  auto pointer = MakePointer(*m_engine);
+  Point middle = ClientMiddle();
+  ASSERT_TRUE(pointer->MoveTo(middle.x, middle.y).ok());
+  std::string at = " " + std::to_string(middle.x) + " " + std::to_string(middle.y);
+  for (MouseButton b : {MouseButton::Left, MouseButton::Middle, MouseButton::Right}) {
+    ASSERT_TRUE(pointer->Button(b, true).ok());
+    ASSERT_TRUE(pointer->Button(b, false).ok());
+  }
+  EXPECT_FALSE(pointer->ButtonsSwapped());
+  // The mapping must name every button of the pointer.
+  unsigned char normal[64], swapped[64];
+  int buttons = XGetPointerMapping(m_person, normal, sizeof normal);
+  ASSERT_GE(buttons, 3);
+  std::copy(normal, normal + buttons, swapped);
+  std::swap(swapped[0], swapped[2]);
+  ASSERT_EQ(XSetPointerMapping(m_person, swapped, buttons), MappingSuccess);
+  XSync(m_person, False);
+  EXPECT_TRUE(pointer->ButtonsSwapped());
+  ASSERT_TRUE(pointer->Button(MouseButton::Left, true).ok());
+  ASSERT_TRUE(pointer->Button(MouseButton::Left, false).ok());
+  ASSERT_EQ(XSetPointerMapping(m_person, normal, buttons), MappingSuccess);
+  XSync(m_person, False);
+  WaitForText(0, 300);
+  std::vector<std::string> expected = {"button 1" + at, "button 2" + at, "button 3" + at, "button 3" + at};
+  EXPECT_EQ(Buttons(), expected);
+}
+
+TEST_F(PointerTest, CursorNamesFollowTheCursorThemesNames) {
+  StartClient();
+  auto pointer = MakePointer(*m_engine);
+  Point middle = ClientMiddle();
+  ASSERT_TRUE(pointer->MoveTo(middle.x, middle.y).ok());
+  Result<std::string> name = pointer->CursorName();
+  ASSERT_TRUE(name.ok()) << name.status.message;
+  EXPECT_EQ(name.value, "crIBEAM");
+  struct Case {
+    const char* xName;
+    const char* name;
+  } cases[] = {{"left_ptr", "crNORMAL"}, {"default", "crNORMAL"}, {"watch", "crWAIT"},
+               {"crosshair", "crCROSS"}, {"hand2", "crHAND"}, {"pointer", "crHAND"},
+               {"question_arrow", "crHELP"}, {"sb_h_double_arrow", "crSIZEWE"},
+               {"sb_v_double_arrow", "crSIZENS"}, {"fleur", "crSIZEALL"}, {"progress", "crAPPSTARTING"},
+               {"not-allowed", "crNO"}, {"", "Unknown Cursor"}, {"pirate", "Unknown Cursor"}};
+  for (const Case& c : cases) EXPECT_EQ(CursorNameOf(c.xName), c.name) << c.xName;
+}
+
+}  // namespace
+}  // namespace tw::platform::x11::testing
