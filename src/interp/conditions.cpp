@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "commands/windows/desktop_required.h"
+#include "commands/desktop_ready.h"
 #include "commands/windows/window_matching.h"
 #include "interp/engine.h"
 #include "interp/expression/expression.h"
@@ -186,7 +186,7 @@ std::string ConvertIfTest(Engine& e, const std::string& code, const std::string&
   } else {
     std::string subject = e.GetVariable(subjectText);
     if (code == "IFW") {
-      if (!windows::DesktopReady(e))
+      if (!DesktopReady(e))
         outcome = false;
       else if (e.FlagOn("WIN_USEHANDLE"))
         outcome = e.desktop().windows().Exists(MyStrToInt(subject));

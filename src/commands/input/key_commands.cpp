@@ -2,7 +2,7 @@
 // key, blocking the person's input.
 #include <string>
 
-#include "commands/input/desktop_check.h"
+#include "commands/desktop_ready.h"
 #include "commands/input/input_family.h"
 #include "commands/input/key_primitives.h"
 #include "interp/engine.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/input/desktop_check.h"
+#include "commands/desktop_ready.h"
 #include "commands/input/input_family.h"
 #include "interp/engine.h"
 #include "interp/variable_store.h"

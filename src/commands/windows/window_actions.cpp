@@ -1,5 +1,5 @@
 // The window commands that act: focus, move, resize, restore/maximise/minimise and close.
-#include "commands/windows/desktop_required.h"
+#include "commands/desktop_ready.h"
 #include "commands/windows/window_handlers.h"
 #include "commands/windows/window_lookup.h"
 #include "commands/windows/window_matching.h"

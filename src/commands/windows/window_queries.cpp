@@ -1,7 +1,7 @@
 // The window commands that read: position and size, the active window and its child, handles,
 // window lists, ancestors, names and the process of a window.
 #include "commands/processes/process_list.h"
-#include "commands/windows/desktop_required.h"
+#include "commands/desktop_ready.h"
 #include "commands/windows/title_list.h"
 #include "commands/windows/window_handlers.h"
 #include "commands/windows/window_lookup.h"

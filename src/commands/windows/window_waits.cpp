@@ -1,5 +1,5 @@
 // The window waits: until a window opens, until it closes, until the active window changes.
-#include "commands/windows/desktop_required.h"
+#include "commands/desktop_ready.h"
 #include "commands/windows/desktop_wait.h"
 #include "commands/windows/window_handlers.h"
 #include "commands/windows/window_matching.h"

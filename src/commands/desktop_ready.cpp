@@ -1,9 +1,9 @@
 // Reporting that the desktop cannot act.
-#include "commands/input/desktop_check.h"
+#include "commands/desktop_ready.h"
 
 #include "interp/engine.h"
 
-namespace tw::input {
+namespace tw {
 
 bool DesktopReady(Engine& e) {
   platform::Status s = e.desktop().Availability();
@@ -18,4 +18,4 @@ bool ReportIfFailed(Engine& e, const platform::Status& status) {
   return false;
 }
 
-}  // namespace tw::input
+}  // namespace tw
