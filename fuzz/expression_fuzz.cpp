@@ -1,6 +1,6 @@
 // Fuzz target: compiles arbitrary text as a complex expression, silently, and reads the result
 // as text and as a truth value. Failures the language leaves unhandled must surface as
-// EvalFailure; anything else (a crash, a leak, undefined behaviour, a hang) is a bug.
+// EvalFailure, and a bound of the language as LimitReached; anything else (a crash, a leak, undefined behaviour, a hang) is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)v->AsBoolean();
   } catch (const tw::expr::EvalFailure&) {
+  } catch (const tw::expr::LimitReached&) {
   }
   return 0;
 }
