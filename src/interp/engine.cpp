@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "fileio/live_temp_files.h"
 #include "interp/expression/expression.h"
 #include "interp/handler_registry.h"
 #include "interp/interpreter.h"
@@ -20,7 +21,10 @@ namespace {
 volatile std::sig_atomic_t g_interrupts = 0;
 
 void OnInterrupt(int) {
-  if (g_interrupts > 0) _exit(130);
+  if (g_interrupts > 0) {
+    fileio::RemoveLiveTempFiles();  // a write in progress leaves no temporary file behind
+    _exit(130);
+  }
   g_interrupts = 1;
 }
 }  // namespace
