@@ -14,7 +14,8 @@ namespace {
 
 class BlockInputTest : public XDesktopTest {
  protected:
-  // The physical (non-XTest) slave keyboards and pointers of the server.
+  // The physical (non-XTest) slave keyboards and pointers of the server. A slave held by an
+  // XInput 2 grab is listed as floating while the grab lasts, so floating slaves count too.
   std::vector<int> PhysicalDevices() {
     // XInput 2 requests need the version said first, or the server answers as to an old client.
     int major = 2, minor = 0;
@@ -23,7 +24,8 @@ class BlockInputTest : public XDesktopTest {
     XIDeviceInfo* devices = XIQueryDevice(m_person, XIAllDevices, &count);
     std::vector<int> ids;
     for (int i = 0; i < count; ++i)
-      if ((devices[i].use == XISlaveKeyboard || devices[i].use == XISlavePointer) &&
+      if ((devices[i].use == XISlaveKeyboard || devices[i].use == XISlavePointer ||
+           devices[i].use == XIFloatingSlave) &&
           !std::strstr(devices[i].name, "XTEST"))
         ids.push_back(devices[i].deviceid);
     XIFreeDeviceInfo(devices);
@@ -70,10 +72,7 @@ class BlockInputTest : public XDesktopTest {
   }
 };
 
-// Disabled: under Xvfb the engine's XIGrabDevice of the physical slaves answers Success, and a
-// client that tries right after gets AlreadyGrabbed, but a little later another client's grab
-// succeeds too, as if the engine's grab had ended. Not understood yet.
-TEST_F(BlockInputTest, DISABLED_PhysicalDevicesAreGrabbedWhileTheEnginesInputStillWorks) {
+TEST_F(BlockInputTest, PhysicalDevicesAreGrabbedWhileTheEnginesInputStillWorks) {
   int physical = static_cast<int>(PhysicalDevices().size());
   ASSERT_GT(physical, 0) << "the X server has no physical devices to block";
   StartClient();
@@ -91,8 +90,7 @@ TEST_F(BlockInputTest, DISABLED_PhysicalDevicesAreGrabbedWhileTheEnginesInputSti
   EXPECT_EQ(GrabbedElsewhere(), 0);
 }
 
-// Disabled for the same reason as the test above (the check before the kill fails).
-TEST_F(BlockInputTest, DISABLED_TheBlockEndsWithTheEngineProcessWhateverKillsIt) {
+TEST_F(BlockInputTest, TheBlockEndsWithTheEngineProcessWhateverKillsIt) {
   int physical = static_cast<int>(PhysicalDevices().size());
   ASSERT_GT(physical, 0);
   for (int sig : {SIGTERM, SIGKILL}) {
