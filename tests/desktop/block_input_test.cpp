@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "desktop/x_desktop_fixture.h"
@@ -82,11 +83,42 @@ TEST_F(BlockInputTest, PhysicalDevicesAreGrabbedWhileTheEnginesInputStillWorks) 
   EXPECT_EQ(GrabbedElsewhere(), physical);
   TypeText(*keyboard, U"still typing é");
   EXPECT_EQ(WaitForText(Utf8(U"still typing é").size(), 5000), Utf8(U"still typing é"));
+  auto pointer = MakePointer(*m_engine);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(m_person, m_clientWindow, DefaultRootWindow(m_person), 200, 150, &x, &y, &child);
+  ASSERT_TRUE(pointer->MoveTo(x, y).ok());
+  ASSERT_TRUE(pointer->Button(MouseButton::Left, true).ok());
+  ASSERT_TRUE(pointer->Button(MouseButton::Left, false).ok());
+  WaitForText(0, 300);
+  std::vector<std::string> events = ClientEvents();
+  std::string click = "button 1 " + std::to_string(x) + " " + std::to_string(y);
+  EXPECT_NE(std::find(events.begin(), events.end(), click), events.end()) << click;
   ASSERT_TRUE(keyboard->BlockInput(false).ok());
   EXPECT_EQ(GrabbedElsewhere(), 0);
   // The keyboard going away unblocks too.
   ASSERT_TRUE(keyboard->BlockInput(true).ok());
   keyboard.reset();
+  EXPECT_EQ(GrabbedElsewhere(), 0);
+}
+
+// A device another program holds cannot be blocked: the block fails and holds nothing.
+TEST_F(BlockInputTest, ADeviceHeldElsewhereMakesTheBlockFail) {
+  std::vector<int> physical = PhysicalDevices();
+  ASSERT_FALSE(physical.empty());
+  Display* holder = XOpenDisplay(nullptr);
+  int major = 2, minor = 0;
+  XIQueryVersion(holder, &major, &minor);
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XIEventMask mask{physical[0], static_cast<int>(sizeof bits), bits};
+  ASSERT_EQ(XIGrabDevice(holder, physical[0], DefaultRootWindow(holder), CurrentTime, kXNone, XIGrabModeAsync,
+                         XIGrabModeAsync, False, &mask),
+            Success);
+  auto keyboard = MakeKeyboard(*m_engine);
+  Status s = keyboard->BlockInput(true);
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.failure, Failure::SystemError);
+  XCloseDisplay(holder);
   EXPECT_EQ(GrabbedElsewhere(), 0);
 }
 
