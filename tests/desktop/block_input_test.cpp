@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "desktop/x_desktop_fixture.h"
@@ -14,7 +15,8 @@ namespace {
 
 class BlockInputTest : public XDesktopTest {
  protected:
-  // The physical (non-XTest) slave keyboards and pointers of the server.
+  // The physical (non-XTest) slave keyboards and pointers of the server. A slave held by an
+  // XInput 2 grab is listed as floating while the grab lasts, so floating slaves count too.
   std::vector<int> PhysicalDevices() {
     // XInput 2 requests need the version said first, or the server answers as to an old client.
     int major = 2, minor = 0;
@@ -23,7 +25,8 @@ class BlockInputTest : public XDesktopTest {
     XIDeviceInfo* devices = XIQueryDevice(m_person, XIAllDevices, &count);
     std::vector<int> ids;
     for (int i = 0; i < count; ++i)
-      if ((devices[i].use == XISlaveKeyboard || devices[i].use == XISlavePointer) &&
+      if ((devices[i].use == XISlaveKeyboard || devices[i].use == XISlavePointer ||
+           devices[i].use == XIFloatingSlave) &&
           !std::strstr(devices[i].name, "XTEST"))
         ids.push_back(devices[i].deviceid);
     XIFreeDeviceInfo(devices);
@@ -70,10 +73,7 @@ class BlockInputTest : public XDesktopTest {
   }
 };
 
-// Disabled: under Xvfb the engine's XIGrabDevice of the physical slaves answers Success, and a
-// client that tries right after gets AlreadyGrabbed, but a little later another client's grab
-// succeeds too, as if the engine's grab had ended. Not understood yet.
-TEST_F(BlockInputTest, DISABLED_PhysicalDevicesAreGrabbedWhileTheEnginesInputStillWorks) {
+TEST_F(BlockInputTest, PhysicalDevicesAreGrabbedWhileTheEnginesInputStillWorks) {
   int physical = static_cast<int>(PhysicalDevices().size());
   ASSERT_GT(physical, 0) << "the X server has no physical devices to block";
   StartClient();
@@ -83,6 +83,17 @@ TEST_F(BlockInputTest, DISABLED_PhysicalDevicesAreGrabbedWhileTheEnginesInputSti
   EXPECT_EQ(GrabbedElsewhere(), physical);
   TypeText(*keyboard, U"still typing é");
   EXPECT_EQ(WaitForText(Utf8(U"still typing é").size(), 5000), Utf8(U"still typing é"));
+  auto pointer = MakePointer(*m_engine);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(m_person, m_clientWindow, DefaultRootWindow(m_person), 200, 150, &x, &y, &child);
+  ASSERT_TRUE(pointer->MoveTo(x, y).ok());
+  ASSERT_TRUE(pointer->Button(MouseButton::Left, true).ok());
+  ASSERT_TRUE(pointer->Button(MouseButton::Left, false).ok());
+  WaitForText(0, 300);
+  std::vector<std::string> events = ClientEvents();
+  std::string click = "button 1 " + std::to_string(x) + " " + std::to_string(y);
+  EXPECT_NE(std::find(events.begin(), events.end(), click), events.end()) << click;
   ASSERT_TRUE(keyboard->BlockInput(false).ok());
   EXPECT_EQ(GrabbedElsewhere(), 0);
   // The keyboard going away unblocks too.
@@ -91,8 +102,27 @@ TEST_F(BlockInputTest, DISABLED_PhysicalDevicesAreGrabbedWhileTheEnginesInputSti
   EXPECT_EQ(GrabbedElsewhere(), 0);
 }
 
-// Disabled for the same reason as the test above (the check before the kill fails).
-TEST_F(BlockInputTest, DISABLED_TheBlockEndsWithTheEngineProcessWhateverKillsIt) {
+// A device another program holds cannot be blocked: the block fails and holds nothing.
+TEST_F(BlockInputTest, ADeviceHeldElsewhereMakesTheBlockFail) {
+  std::vector<int> physical = PhysicalDevices();
+  ASSERT_FALSE(physical.empty());
+  Display* holder = XOpenDisplay(nullptr);
+  int major = 2, minor = 0;
+  XIQueryVersion(holder, &major, &minor);
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XIEventMask mask{physical[0], static_cast<int>(sizeof bits), bits};
+  ASSERT_EQ(XIGrabDevice(holder, physical[0], DefaultRootWindow(holder), CurrentTime, kXNone, XIGrabModeAsync,
+                         XIGrabModeAsync, False, &mask),
+            Success);
+  auto keyboard = MakeKeyboard(*m_engine);
+  Status s = keyboard->BlockInput(true);
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.failure, Failure::SystemError);
+  XCloseDisplay(holder);
+  EXPECT_EQ(GrabbedElsewhere(), 0);
+}
+
+TEST_F(BlockInputTest, TheBlockEndsWithTheEngineProcessWhateverKillsIt) {
   int physical = static_cast<int>(PhysicalDevices().size());
   ASSERT_GT(physical, 0);
   for (int sig : {SIGTERM, SIGKILL}) {

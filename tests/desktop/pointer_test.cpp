@@ -1,4 +1,7 @@
 // The X11 pointer, checked through the X server and the keylog client.
+#include <chrono>
+#include <thread>
+
 #include "desktop/x_desktop_fixture.h"
 #include "platform/x11/x11_cursor_names.h"
 #include "platform/x11/x11_input.h"
@@ -21,6 +24,24 @@ class PointerTest : public XDesktopTest {
     Window child;
     XTranslateCoordinates(m_person, m_clientWindow, DefaultRootWindow(m_person), 200, 150, &x, &y, &child);
     return {x, y};
+  }
+  // Sets the core pointer mapping as the person would. A click can still be in the server's
+  // queue after the engine's XSync: the window manager's click-to-focus grab freezes the pointer
+  // until it replays the press. The server refuses to remap a button that is down (MappingBusy),
+  // so this waits for the buttons to be up and retries, within a bound.
+  int SetPointerMapping(const unsigned char* map, int buttons) {
+    int rc = MappingBusy;
+    for (int i = 0; i < 250 && rc == MappingBusy; ++i) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      Window root, child;
+      int x, y, wx, wy;
+      unsigned mask = 0;
+      XQueryPointer(m_person, DefaultRootWindow(m_person), &root, &child, &x, &y, &wx, &wy, &mask);
+      if (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) continue;
+      rc = XSetPointerMapping(m_person, map, buttons);
+    }
+    XSync(m_person, False);
+    return rc;
   }
   std::vector<std::string> Buttons() {
     std::vector<std::string> out;
@@ -47,10 +68,11 @@ TEST_F(PointerTest, MovesAndReadsThePosition) {
   EXPECT_EQ(size.value.height, 1080);
 }
 
-// Disabled: with the core pointer mapping swapped (3 2 1), an XTest press of button 1 reaches the
-// client as button 1, and afterwards the server reports button 1 still down (MappingBusy when
-// the mapping is set back). How the swap should apply to XTest buttons is still open.
-TEST_F(PointerTest, DISABLED_ButtonsArePhysicalAndTheSwapApplies) {
+// XTest button events are physical buttons: the server turns them into logical buttons through
+// the core pointer mapping, as it does for a real mouse. With the mapping swapped (a left-handed
+// person), the physical left button is the secondary click and the physical right button the
+// primary one, which is what the command layer sends for a left click then.
+TEST_F(PointerTest, ButtonsArePhysicalAndTheSwapApplies) {
   StartClient();
   auto pointer = MakePointer(*m_engine);
   Point middle = ClientMiddle();
@@ -67,15 +89,17 @@ TEST_F(PointerTest, DISABLED_ButtonsArePhysicalAndTheSwapApplies) {
   ASSERT_GE(buttons, 3);
   std::copy(normal, normal + buttons, swapped);
   std::swap(swapped[0], swapped[2]);
-  ASSERT_EQ(XSetPointerMapping(m_person, swapped, buttons), MappingSuccess);
-  XSync(m_person, False);
+  ASSERT_EQ(SetPointerMapping(swapped, buttons), MappingSuccess);
   EXPECT_TRUE(pointer->ButtonsSwapped());
-  ASSERT_TRUE(pointer->Button(MouseButton::Left, true).ok());
-  ASSERT_TRUE(pointer->Button(MouseButton::Left, false).ok());
-  ASSERT_EQ(XSetPointerMapping(m_person, normal, buttons), MappingSuccess);
-  XSync(m_person, False);
+  // No ASSERT until the mapping is back: later tests share the server.
+  for (MouseButton b : {MouseButton::Left, MouseButton::Right}) {
+    EXPECT_TRUE(pointer->Button(b, true).ok());
+    EXPECT_TRUE(pointer->Button(b, false).ok());
+  }
+  EXPECT_EQ(SetPointerMapping(normal, buttons), MappingSuccess);
   WaitForText(0, 300);
-  std::vector<std::string> expected = {"button 1" + at, "button 2" + at, "button 3" + at, "button 3" + at};
+  std::vector<std::string> expected = {"button 1" + at, "button 2" + at, "button 3" + at, "button 3" + at,
+                                       "button 1" + at};
   EXPECT_EQ(Buttons(), expected);
 }
 

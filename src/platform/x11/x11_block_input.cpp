@@ -7,6 +7,14 @@
 
 namespace tw::platform::x11 {
 
+namespace {
+bool HasKeys(const XIDeviceInfo& device) {
+  for (int i = 0; i < device.num_classes; ++i)
+    if (device.classes[i]->type == XIKeyClass) return true;
+  return false;
+}
+}  // namespace
+
 InputBlocker::InputBlocker(Connection& connection) : m_connection(connection) {
   int event = 0, error = 0;
   if (!XQueryExtension(connection.display(), "XInputExtension", &m_xiOpcode, &event, &error)) {
@@ -48,8 +56,12 @@ Status InputBlocker::Block(bool block) {
   std::string refused;
   for (int i = 0; i < count; ++i) {
     const XIDeviceInfo& dev = devices[i];
-    bool keyboard = dev.use == XISlaveKeyboard;
-    if (!keyboard && dev.use != XISlavePointer) continue;
+    // A slave grabbed through XInput 2 is shown floating (detached from its master) while the
+    // grab lasts, so a device another program holds, or one a person floated, is a floating
+    // slave: it is grabbed too, and one held elsewhere makes the block fail instead of being
+    // skipped in silence.
+    if (dev.use != XISlaveKeyboard && dev.use != XISlavePointer && dev.use != XIFloatingSlave) continue;
+    bool keyboard = dev.use == XISlaveKeyboard || (dev.use == XIFloatingSlave && HasKeys(dev));
     // The engine's own synthetic input comes through the XTest devices: they stay free.
     if (std::strstr(dev.name, "XTEST")) continue;
     XIEventMask mask{dev.deviceid, static_cast<int>(sizeof keyBits), keyboard ? keyBits : pointerBits};
