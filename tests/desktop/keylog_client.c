@@ -4,7 +4,8 @@
  * description, fetched again whenever the server says the mapping changed.
  * TEXTFILE gets the UTF-8 text each key press would show (appended as it arrives);
  * EVENTFILE gets one line per event: "ready <window>", "key <keycode> <state> <keysym>",
- * "button <n> <x> <y>". The window's cursor is the text cursor, named "xterm" as cursor
+ * "button <n> <x> <y>". It answers pings (_NET_WM_PING) unless KEYLOG_NO_PING is set.
+ * The window's cursor is the text cursor, named "xterm" as cursor
  * themes name it. It runs until it is killed. */
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
   Cursor cursor = XCreateFontCursor(d, XC_xterm);
   XFixesSetCursorName(d, cursor, "xterm");
   XDefineCursor(d, w, cursor);
+  /* It answers pings as toolkits do, after the events queued before them. */
+  Atom wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False), ping = XInternAtom(d, "_NET_WM_PING", False);
+  if (!getenv("KEYLOG_NO_PING")) XSetWMProtocols(d, w, &ping, 1);
   XSelectInput(d, w, KeyPressMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask);
   XMapWindow(d, w);
   int ready = 0;
@@ -94,6 +98,13 @@ int main(int argc, char** argv) {
         }
         break;
       }
+      case ClientMessage:
+        if (e.xclient.message_type == wmProtocols && (Atom)e.xclient.data.l[0] == ping) {
+          e.xclient.window = DefaultRootWindow(d);
+          XSendEvent(d, e.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+          XFlush(d);
+        }
+        break;
       case ButtonPress:
         fprintf(events, "button %u %d %d\n", e.xbutton.button, e.xbutton.x_root, e.xbutton.y_root);
         fflush(events);

@@ -27,10 +27,10 @@ std::u32string MixedText(size_t length, unsigned seed) {
 
 class TypingTest : public XDesktopTest {};
 
-// Disabled: one character in 10,000 is lost (or, with the mapping changed every 2 ms, a few are
-// added) on this loaded machine: a client that lags behind more than the settle time reads a
-// re-bound keycode. The settle-time design is not enough on its own.
-TEST_F(TypingTest, DISABLED_TenThousandMixedCharactersArriveExactlyWhileTheMappingChanges) {
+// The text needs more characters without a key than there are spare keycodes, so keycodes are
+// re-bound all the time, while the client re-reads the mapping on every change and falls behind
+// by seconds on a loaded machine: it must still read every key with the binding it was typed with.
+TEST_F(TypingTest, TenThousandMixedCharactersArriveExactlyWhileTheMappingChanges) {
   StartClient();
   auto keyboard = MakeKeyboard(*m_engine);
   // Another client rewrites the keysyms of a key nobody presses here (F12) as fast as it can.

@@ -1,7 +1,9 @@
 // The X11 keyboard: XTest key events, layout lookups through the cached keymap, characters
 // without a key through borrowed keycodes, and the ledger of keys the engine holds.
 
+#include <algorithm>
 #include <bitset>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,7 +26,7 @@ bool IsDown(const char keys[32], unsigned keycode) { return keys[keycode / 8] & 
 class X11Keyboard final : public Keyboard {
  public:
   explicit X11Keyboard(Connection& c)
-      : m_connection(c), m_display(c.display()), m_keyMap(c.display()), m_spares(c.display(), m_keyMap),
+      : m_connection(c), m_display(c.display()), m_keyMap(c.display()), m_spares(c.display(), m_keyMap, [this](SpareKeycodes::Clock::time_point t) { return ClientCaughtUp(t); }),
         m_blocker(c) {
     int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
     if (XkbQueryExtension(m_display, &opcode, &m_xkbEventBase, &error, &major, &minor)) {
@@ -34,6 +36,8 @@ class X11Keyboard final : public Keyboard {
       m_xkbEventBase = -1;
     }
     m_handlerId = c.AddEventHandler([this](XEvent& e) { OnEvent(e); });
+    // Answers to pings come to the root window.
+    c.AddRootEventMask(SubstructureNotifyMask);
     // The server repeats a key held longer than the repeat delay; a busy engine can sit between
     // a key's press and its release that long, and the repeat would type the character twice.
     // Only the XTest keyboard stops repeating; the person's keyboards keep their setting.
@@ -50,6 +54,8 @@ class X11Keyboard final : public Keyboard {
 
   ~X11Keyboard() override {
     ReleaseHeldKeys();
+    // While the answers to pings still reach this keyboard.
+    m_spares.Restore();
     if (m_xtestRepeated)
       XkbChangeEnabledControls(m_display, static_cast<unsigned>(m_xtestKeyboard), XkbRepeatKeysMask,
                                XkbRepeatKeysMask);
@@ -157,6 +163,64 @@ class X11Keyboard final : public Keyboard {
     return Status::Ok();
   }
 
+  // Whether the client with the focus has handled every key event sent before `typedAt`: it
+  // answers a ping only after the events queued before it, so an answer to a ping sent after
+  // those keys says so. False when the client does not answer pings (or stopped answering).
+  bool ClientCaughtUp(SpareKeycodes::Clock::time_point typedAt) {
+    using Clock = SpareKeycodes::Clock;
+    if (m_pingSentAt >= typedAt && m_pongSerial == m_pingSerial) return true;
+    Window target = PingTarget();
+    if (!target || target == m_silentWindow) return false;
+    Clock::time_point sentAt = Clock::now();
+    long serial = ++m_pingSerial;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = m_connection.atom("WM_PROTOCOLS");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(m_connection.atom("_NET_WM_PING"));
+    e.xclient.data.l[1] = serial;
+    e.xclient.data.l[2] = static_cast<long>(target);
+    XSendEvent(m_display, target, False, NoEventMask, &e);
+    auto deadline = sentAt + kPingPatience;
+    for (;;) {
+      m_connection.Pump();
+      if (m_pongSerial == serial) break;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        // A client that never answers would cost the patience on every re-binding.
+        m_silentWindow = target;
+        return false;
+      }
+      m_connection.WaitForEvents(static_cast<int>(std::min<long long>(left, 50)));
+    }
+    m_pingSentAt = sentAt;
+    return true;
+  }
+
+  // The window with the focus, or its nearest ancestor, when it takes pings; 0 when none does.
+  Window PingTarget() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    Atom ping = m_connection.atom("_NET_WM_PING");
+    for (Window w = focus; w > PointerRoot && w != m_connection.root();) {
+      Atom* protocols = nullptr;
+      int count = 0;
+      if (XGetWMProtocols(m_display, w, &protocols, &count)) {
+        bool takes = std::find(protocols, protocols + count, ping) != protocols + count;
+        XFree(protocols);
+        if (takes) return w;
+      }
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(m_display, w, &root, &parent, &children, &n)) break;
+      if (children) XFree(children);
+      w = parent;
+    }
+    return 0;
+  }
+
   // Modifiers the person holds (down on the server, not pressed by the engine) would change
   // what a keystroke types: they are released for it and pressed again after it.
   void SuspendPersonModifiers(unsigned forKeycode) {
@@ -213,6 +277,13 @@ class X11Keyboard final : public Keyboard {
   }
 
   void OnEvent(XEvent& e) {
+    if (e.type == ClientMessage) {
+      if (e.xclient.window == m_connection.root() && e.xclient.format == 32 &&
+          e.xclient.message_type == m_connection.atom("WM_PROTOCOLS") &&
+          static_cast<Atom>(e.xclient.data.l[0]) == m_connection.atom("_NET_WM_PING"))
+        m_pongSerial = e.xclient.data.l[1];
+      return;
+    }
     if (e.type == MappingNotify) {
       XRefreshKeyboardMapping(&e.xmapping);
       if (e.xmapping.request == MappingKeyboard) m_keyMap.MarkStale(e.xmapping.first_keycode, e.xmapping.count);
@@ -236,6 +307,9 @@ class X11Keyboard final : public Keyboard {
     return buf;
   }
 
+  // How long a client that takes pings may take to answer one before it counts as not answering.
+  static constexpr std::chrono::seconds kPingPatience{5};
+
   Connection& m_connection;
   Display* m_display;
   KeyMap m_keyMap;
@@ -248,6 +322,10 @@ class X11Keyboard final : public Keyboard {
   std::bitset<256> m_ledger;       // keys the engine pressed and has not released
   std::vector<unsigned> m_suspended;  // the person's modifiers released for the current keystroke
   unsigned m_suspendedFor = 0;     // the keycode of that keystroke
+  long m_pingSerial = 0;           // the last ping sent to the client with the focus
+  long m_pongSerial = 0;           // the last ping answered
+  SpareKeycodes::Clock::time_point m_pingSentAt{};  // when the last answered ping was sent
+  Window m_silentWindow = 0;       // a window that took pings and did not answer one
 };
 
 }  // namespace

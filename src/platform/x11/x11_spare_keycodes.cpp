@@ -1,19 +1,39 @@
 // Keycodes borrowed to type characters without a key.
 #include "platform/x11/x11_spare_keycodes.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace tw::platform::x11 {
 
-using Clock = std::chrono::steady_clock;
-
 SpareKeycodes::~SpareKeycodes() { Restore(); }
+
+void SpareKeycodes::DropTakenSlots() {
+  // The cached mapping follows the server's notifications: a keycode that should be empty, or
+  // hold the engine's keysym, and holds something else was bound by another client, and
+  // re-binding it would take its key away.
+  std::erase_if(m_slots, [&](const Slot& s) {
+    // Level 0 only: the server may report a one-level key's second level as NoSymbol.
+    if (m_keyMap.SymAt(s.keycode, 0) == s.sym) return false;
+    m_keyMap.SetBorrowed(s.keycode, false);
+    return true;
+  });
+}
+
+void SpareKeycodes::WaitUntilRead(Clock::time_point typedAt) {
+  if (Clock::now() - typedAt >= kSettle) return;
+  XSync(m_display, False);
+  if (m_caughtUp && m_caughtUp(typedAt)) return;
+  auto age = Clock::now() - typedAt;
+  if (age < kSettle) std::this_thread::sleep_for(kSettle - age);
+}
 
 Result<unsigned> SpareKeycodes::Bind(KeySym sym) {
   if (!m_collected) {
     m_collected = true;
     for (unsigned kc : m_keyMap.EmptyKeycodes()) m_slots.push_back({kc});
   }
+  DropTakenSlots();
   if (m_slots.empty())
     return Result<unsigned>::Fail(Failure::NoFreeKeycode,
                                   "Cannot type the character: the keyboard mapping has no free keycode to bind it to");
@@ -22,11 +42,7 @@ Result<unsigned> SpareKeycodes::Bind(KeySym sym) {
     if (s.sym == sym) return Result<unsigned>::Of(s.keycode);
     if (!pick || s.lastTyped < pick->lastTyped) pick = &s;
   }
-  auto age = Clock::now() - pick->lastTyped;
-  if (pick->sym != NoSymbol && age < kSettle) {
-    XSync(m_display, False);
-    std::this_thread::sleep_for(kSettle - age);
-  }
+  if (pick->sym != NoSymbol) WaitUntilRead(pick->lastTyped);
   // The same keysym at both levels: a Shift or Caps Lock in effect does not change the character.
   KeySym syms[2] = {sym, sym};
   XChangeKeyboardMapping(m_display, static_cast<int>(pick->keycode), 2, syms, 1);
@@ -43,13 +59,15 @@ void SpareKeycodes::Typed(unsigned keycode) {
 
 void SpareKeycodes::Restore() {
   Clock::time_point last{};
-  for (const Slot& s : m_slots)
-    if (s.sym != NoSymbol && s.lastTyped > last) last = s.lastTyped;
-  auto age = Clock::now() - last;
-  if (age < kSettle) {
-    XSync(m_display, False);
-    std::this_thread::sleep_for(kSettle - age);
+  bool any = false;
+  for (const Slot& s : m_slots) {
+    if (s.sym == NoSymbol) continue;
+    any = true;
+    last = std::max(last, s.lastTyped);
   }
+  if (!any) return;
+  WaitUntilRead(last);
+  DropTakenSlots();
   bool changed = false;
   for (Slot& s : m_slots) {
     if (s.sym == NoSymbol) continue;

@@ -7,6 +7,7 @@
 
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "platform/status.h"
@@ -16,33 +17,48 @@ namespace tw::platform::x11 {
 
 class SpareKeycodes {
  public:
-  // A client reads a key through the mapping it fetches after the mapping changed, so a keycode
-  // must keep its binding until every client has looked its key up: re-binding (or restoring) it
-  // sooner than this after it was typed makes slow clients read the wrong character.
-  static constexpr std::chrono::milliseconds kSettle{80};
+  using Clock = std::chrono::steady_clock;
+  // Answers whether the client receiving the keys has handled every key event sent before
+  // `typedAt` (it may wait for the client to say so); false when that cannot be known.
+  using CaughtUp = std::function<bool(Clock::time_point typedAt)>;
 
-  SpareKeycodes(Display* display, KeyMap& keyMap) : m_display(display), m_keyMap(keyMap) {}
+  // A client reads a key through the keyboard mapping it fetches after the mapping changed,
+  // which is the mapping of that moment, not of the key event's: a client that lags behind
+  // reads a re-bound keycode as its new character. Unless the receiving client confirms it has
+  // handled the keys, a keycode keeps its binding this long after it was typed; a loaded
+  // machine delays clients by hundreds of milliseconds.
+  static constexpr std::chrono::milliseconds kSettle{1000};
+
+  SpareKeycodes(Display* display, KeyMap& keyMap, CaughtUp caughtUp)
+      : m_display(display), m_keyMap(keyMap), m_caughtUp(std::move(caughtUp)) {}
   ~SpareKeycodes();  // waits for the last typed key to settle, then restores every binding
   SpareKeycodes(const SpareKeycodes&) = delete;
   SpareKeycodes& operator=(const SpareKeycodes&) = delete;
 
   // A keycode that types `sym` at every shift level: one already bound to it, else the least
-  // recently typed one, re-bound (after waiting for it to settle). NoFreeKeycode when the
-  // keyboard mapping has no keycode to spare.
+  // recently typed one, re-bound (once the receiving client has caught up, or after it settled).
+  // Keycodes another client has bound meanwhile leave the pool. NoFreeKeycode when the keyboard
+  // mapping has no keycode to spare.
   Result<unsigned> Bind(KeySym sym);
   // `keycode` (from Bind) has just been typed.
   void Typed(unsigned keycode);
+  // Gives every borrowed keycode back its empty mapping once its last key has been read.
+  void Restore();
 
  private:
   struct Slot {
     unsigned keycode = 0;
     KeySym sym = NoSymbol;
-    std::chrono::steady_clock::time_point lastTyped{};
+    Clock::time_point lastTyped{};
   };
-  void Restore();
+  // Drops slots whose keycode no longer holds what the engine left there.
+  void DropTakenSlots();
+  // Returns once a keycode last typed at `typedAt` may be re-bound.
+  void WaitUntilRead(Clock::time_point typedAt);
 
   Display* m_display;
   KeyMap& m_keyMap;
+  CaughtUp m_caughtUp;
   bool m_collected = false;
   std::vector<Slot> m_slots;
 };
