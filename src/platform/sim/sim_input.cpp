@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "interp/text.h"
 #include "platform/sim/simulated_desktop.h"
 #include "platform/sim/us_layout.h"
 
@@ -92,7 +93,7 @@ void SimulatedDesktop::FinishAltCode() {
 void SimulatedDesktop::TypeCharacter(char32_t cp) {
   WindowHandle focus = Foreground();
   if (focus == 0) return;
-  AppendUtf8(m_windows.at(focus).typed, cp);
+  tw::AppendUtf8(m_windows.at(focus).typed, cp);
 }
 
 Status SimulatedDesktop::TypeAltCode(uint32_t code) {

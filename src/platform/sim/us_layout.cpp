@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "commands/regex_encodings/windows1252.h"
+#include "interp/text.h"
 #include "platform/virtual_keys.h"
 
 namespace tw::platform::sim {
@@ -132,31 +134,9 @@ char32_t UsKeyChar(uint8_t vk, bool shift, bool capsLock, bool numLock) {
 }
 
 char32_t Windows1252ToUnicode(uint8_t byte) {
-  // 0x80..0x9F; the five unassigned bytes stay the C1 control of the same number.
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  if (byte >= 0x80 && byte <= 0x9F) return kHigh[byte - 0x80];
-  return byte;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  uint32_t cp = 0;
+  DecodeUtf8(Cp1252ToUtf8(std::string(1, static_cast<char>(byte))), 0, cp);
+  return cp;
 }
 
 }  // namespace tw::platform::sim

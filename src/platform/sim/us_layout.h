@@ -17,6 +17,5 @@ std::string VirtualKeyName(uint8_t vk);
 char32_t UsKeyChar(uint8_t vk, bool shift, bool capsLock, bool numLock);
 // A Windows-1252 byte as a Unicode code point.
 char32_t Windows1252ToUnicode(uint8_t byte);
-void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace tw::platform::sim
