@@ -2,14 +2,16 @@
 # Typing throughput and lost characters: the engine's X11 keyboard against `xdotool type`, into
 # the same X client (tests/desktop/keylog_client) on a private X server, in one run.
 #
-#   bench/typing_vs_xdotool.sh [BUILD]     BUILD: a build folder with bench_type_text and
-#                                          tests/keylog_client (default build-release)
+#   bench/typing_vs_xdotool.sh [ENGINE]    ENGINE: the engine in a build folder that also holds
+#                                          bench_type_text and tests/keylog_client (default
+#                                          build-release/tarnwick; a build folder works too)
 # Two texts: ASCII (every character on the US layout) and mixed (a quarter Latin-1, Greek, CJK
 # and emoji, which need borrowed keycodes). Characters per second are counted over the typing
 # alone; lost characters compare what the client shows with the text.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build-release}
+[ -f "$build" ] && build=$(dirname "$build")
 typer=$build/bench/bench_type_text
 client=$build/tests/keylog_client
 for f in "$typer" "$client"; do
