@@ -70,12 +70,4 @@ TempCleanupOnSignals::~TempCleanupOnSignals() {
   for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &g_saved[i], nullptr);
 }
 
-void RemoveTempFilesOnTermination() {
-  struct sigaction sa {};
-  sa.sa_handler = OnEndingSignal;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGTERM, &sa, nullptr);
-  ::sigaction(SIGHUP, &sa, nullptr);
-}
-
 }  // namespace tw::fileio

@@ -23,8 +23,4 @@ class TempCleanupOnSignals {
   TempCleanupOnSignals& operator=(const TempCleanupOnSignals&) = delete;
 };
 
-// Installs the same removal for SIGTERM and SIGHUP for the rest of the process (SIGINT is left
-// to whoever owns it; that owner may call RemoveLiveTempFiles before ending the process).
-void RemoveTempFilesOnTermination();
-
 }  // namespace tw::fileio

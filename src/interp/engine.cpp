@@ -20,10 +20,13 @@ namespace tw {
 namespace {
 volatile std::sig_atomic_t g_interrupts = 0;
 
-void OnInterrupt(int) {
+// Ctrl+C, SIGTERM and SIGHUP: the first requests the stop, so the run ends at its next check
+// and releases what it holds (pressed keys, blocked input, temporary files); a second one ends
+// the process at once.
+void OnInterrupt(int sig) {
   if (g_interrupts > 0) {
     fileio::RemoveLiveTempFiles();  // a write in progress leaves no temporary file behind
-    _exit(130);
+    _exit(128 + sig);
   }
   g_interrupts = 1;
 }
@@ -54,7 +57,7 @@ void InstallInterruptHandler() {
   struct sigaction sa {};
   sa.sa_handler = OnInterrupt;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 Engine::Engine(EngineOptions options) : m_options(std::move(options)) {

@@ -219,7 +219,8 @@ int ChangeWorkingDirectory(const std::string& path);
 // The process's working directory (cached between changes).
 const std::string& WorkingDirectory();
 
-// Installs the SIGINT handler: the first Ctrl+C requests the stop, a second ends the process.
+// Installs the handler of SIGINT (Ctrl+C), SIGTERM and SIGHUP: the first requests the stop (the
+// run ends and releases what it holds), a second ends the process at once.
 void InstallInterruptHandler();
 
 }  // namespace tw

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "fileio/live_temp_files.h"
 #include "interp/engine.h"
 #include "startup/backends.h"
 #include "startup/script_cipher.h"
@@ -33,7 +32,6 @@ int RunEmbeddedScript(const EmbeddedRun& run) {
   o.ui = backends.ui.get();
   o.desktop = backends.desktop.get();
   InstallInterruptHandler();
-  fileio::RemoveTempFilesOnTermination();
   Engine engine(o);
   if (!switches.noStopKey) ConnectStopAndPauseKeys(engine);
   engine.RunScript3(run.exePath, RunKind::Embedded, "0", "", params, &lines);

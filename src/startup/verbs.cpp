@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "interp/command_table.h"
-#include "fileio/live_temp_files.h"
 #include "interp/engine.h"
 #include "interp/handler_registry.h"
 #include "startup/backends.h"
@@ -69,7 +68,6 @@ int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath
   o.ui = backends.ui.get();
   o.desktop = backends.desktop.get();
   InstallInterruptHandler();
-  fileio::RemoveTempFilesOnTermination();
   Engine engine(o);
   const std::string& line = o.commandLine;
   if (line.find("-NOSTOPKEY") == std::string::npos && line.find("/NOSTOPKEY") == std::string::npos)

@@ -101,6 +101,20 @@ after=$(wc -l < "$work/count.out")
 kill "$p" 2>/dev/null; wait "$p" 2>/dev/null
 [ "$before" -eq "$during" ] && [ "$after" -gt "$during" ]; check "the pause key pauses and resumes" $? "lines: $before, $during while paused, $after after"
 
+# SIGTERM ends a run the way the stop key does: a Shift the script pressed and a block of the
+# person's input do not outlive the engine (another client's typing then shows lower case).
+printf '%s\n' "SetFocus>keylog client" "Press>Shift" "BlockInput>1" "SOWriteLn>ready" "Wait>30" > "$work/held.scp"
+(cd "$work" && exec "$engine" run "$work/held.scp" > "$work/held.out" 2>&1) &
+p=$!
+pids+=("$p")
+wait_for_line "$work/held.out" ready
+kill -TERM "$p" 2>/dev/null
+wait "$p"
+: > "$work/typed.txt"
+xdotool key --window "$(xdotool search --name '^keylog client$' | head -1)" a 2>/dev/null || xdotool key a
+sleep 0.5
+[ "$(cat "$work/typed.txt")" = "a" ]; check "SIGTERM releases the keys the script held" $? "typed '$(cat "$work/typed.txt")'"
+
 # Without the stop key: -NOSTOPKEY leaves Shift+Esc alone.
 stop_free() {
   printf '%s\n' "SOWriteLn>ready" "Wait>3" "SOWriteLn>after" > "$work/nostop.scp"

@@ -31,16 +31,27 @@ for _ in $(seq 1 200); do
 done
 [ -n "$started" ] || { echo "with_x.sh: could not start Xvfb" >&2; cat "$work/xvfb.log" >&2; exit 2; }
 export DISPLAY=$started
-
-# openbox spends a lot of CPU on every keymap change unless its compose file is empty.
-: >"$work/compose"
-XCOMPOSEFILE="$work/compose" openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
-wm_pid=$!
+# The server must answer clients before the window manager starts.
 for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  xprop -root >/dev/null 2>&1 && break
   sleep 0.05
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-  { echo "with_x.sh: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 2; }
+
+# openbox spends a lot of CPU on every keymap change unless its compose file is empty. On a busy
+# machine it may fail to connect at its first start; it gets a second chance.
+: >"$work/compose"
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for attempt in 1 2; do
+  XCOMPOSEFILE="$work/compose" openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 1 100); do
+    wm_running && break
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  wm_running && break
+  kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; wm_pid=""
+done
+wm_running || { echo "with_x.sh: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 2; }
 
 "$@"
