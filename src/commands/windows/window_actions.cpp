@@ -39,16 +39,22 @@ void MoveOrResize(Engine& e, const std::string& params, bool move) {
   ReportUnsupported(e, move ? windows.Move(w.handle, a, b) : windows.Resize(w.handle, a, b));
 }
 
+// The window a command names, found as the window commands find it; when it is not present,
+// the not-present message is reported and false returned.
+bool FindOrReport(Engine& e, const std::string& window, WindowLookup& w) {
+  w = LookUpWindow(e, window);
+  if (w.present) return true;
+  e.PerformError(NotPresentMessage(window));
+  return false;
+}
+
 }  // namespace
 
 void vrSetFocus(Engine& e, const std::string& params) {
   if (!DesktopReady(e)) return;
   const std::string window = e.GetVariable(params);
-  WindowLookup w = LookUpWindow(e, window);
-  if (!w.present) {
-    e.PerformError(NotPresentMessage(window));
-    return;
-  }
+  WindowLookup w;
+  if (!FindOrReport(e, window, w)) return;
   MakeWindowActive(e, w.handle);
 }
 
@@ -62,11 +68,8 @@ void vrWindowAction(Engine& e, const std::string& params) {
   SplitFirst(params, actionText, windowText);
   const int action = MyStrToIntSigned(e.GetVariable(actionText));
   const std::string window = e.GetVariable(windowText);
-  WindowLookup w = LookUpWindow(e, window);
-  if (!w.present) {
-    e.PerformError(NotPresentMessage(window));
-    return;
-  }
+  WindowLookup w;
+  if (!FindOrReport(e, window, w)) return;
   if (w.handle == 0) return;
   if (!w.byHandle) MakeWindowActive(e, w.handle);
   platform::Windows& windows = e.desktop().windows();
@@ -82,11 +85,8 @@ void vrWindowAction(Engine& e, const std::string& params) {
 void vrCloseWindow(Engine& e, const std::string& params) {
   if (!DesktopReady(e)) return;
   const std::string window = e.GetVariable(params);
-  WindowLookup w = LookUpWindow(e, window);
-  if (!w.present) {
-    e.PerformError(NotPresentMessage(window));
-    return;
-  }
+  WindowLookup w;
+  if (!FindOrReport(e, window, w)) return;
   if (w.handle != 0) ReportUnsupported(e, e.desktop().windows().Close(w.handle));
 }
 
