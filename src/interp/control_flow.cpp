@@ -358,7 +358,8 @@ void DoEndWhile(Engine& e, Run& run) {
       --i;
     }
   }
-  run.ptr = 0;
+  // Going back to the top would meet this EndWhile again and repeat the run for ever.
+  run.ptr = Size(run);
   e.PerformError("While/EndWhile Mismatch");
 }
 
