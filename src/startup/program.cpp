@@ -14,6 +14,7 @@
 #include "startup/command_line_codec.h"
 #include "startup/container.h"
 #include "startup/embedded_run.h"
+#include "startup/help_verb.h"
 #include "startup/mapped_file.h"
 #include "startup/packaging.h"
 #include "startup/switches.h"
@@ -79,6 +80,7 @@ int ProgramMain(int argc, char** argv) {
     return 0;
   }
   if (verb == "--commands") return ListCommandsVerb();
+  if (verb == "help") return HelpVerb(std::vector<std::string>(args.begin() + 2, args.end()), stdout, stderr);
 
   const std::string commandLine = JoinCommandLine(args);
   if (ParseSwitches(args, commandLine, run.embeddedCommandLine).compile) {

@@ -7,6 +7,7 @@
 #include "interp/engine.h"
 #include "interp/handler_registry.h"
 #include "startup/backends.h"
+#include "startup/reference_data.h"
 #include "startup/switches.h"
 
 namespace tw::startup {
@@ -20,18 +21,23 @@ const char kUsage[] =
     "                                                  --headless on a private virtual X server\n"
     "       tarnwick -COMPILE FILE.scp DEST [-DEL] [-QUIET] [-OPTS:TEXT [-ICON:FILE.ico]]\n"
     "                                                  package a script as the executable DEST\n"
-    "       tarnwick --commands                        list every command code and whether it is built\n"
+    "       tarnwick help [KEYWORD | CODE]             the commands by family, or one command's entry\n"
+    "       tarnwick --commands                        every command: code, built or not, minimum\n"
+    "                                                  parameters, keywords\n"
     "       tarnwick --help                            this text\n";
 
 int ListCommandsVerb() {
   int built = 0, total = 0;
   for (const CommandDef& d : CommandTable()) {
-    bool has = Handlers().Find(d.handler) != nullptr;
-    std::printf("%-3s  %-32s min %d  %s\n", d.code, d.handler, d.minimum, has ? "built" : "missing");
+    const bool has = Handlers().Find(d.handler) != nullptr;
+    std::string keywords;
+    if (const ReferenceEntry* e = FindTableReference(d.code))
+      for (const std::string& k : KeywordsOf(*e)) keywords += (keywords.empty() ? "" : ", ") + k;
+    std::printf("%-3s  %-9s  min %d  %s\n", d.code, has ? "built" : "not-built", d.minimum, keywords.c_str());
     ++total;
     built += has;
   }
-  std::printf("%d of %d codes have a handler\n", built, total);
+  std::printf("%d of %d commands are built; `tarnwick help KEYWORD` describes one\n", built, total);
   return 0;
 }
 

@@ -1,4 +1,5 @@
-// The engine's verbs for people writing scripts: `run`, `--commands`, `--help`.
+// The engine's verbs for people writing scripts: `run`, `--commands`, `--help` (`help` is in
+// help_verb.h).
 #pragma once
 
 #include <string>
@@ -12,7 +13,8 @@ extern const char kUsage[];
 // to the script as program arguments.
 int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath);
 
-// `tarnwick --commands`: every command code, its handler and whether it is built.
+// `tarnwick --commands`: every command of the table, one per line: code, built or not-built,
+// minimum parameter count, keywords.
 int ListCommandsVerb();
 
 }  // namespace tw::startup
