@@ -338,8 +338,8 @@ def ManPage(families, pages):
         for e in f["entries"]:
             out += [".TP", "\\fB" + RoffText(e["keyword"]) + "\\fR (" + e["code"] + ")",
                     RoffText(e["summary"] + ("" if e["built"] else " Not built yet."))]
-    out += [".SH SEE ALSO", ".PP", "The language reference in \\fIdocs/reference/\\fR (installed under "
-            "\\fI/usr/share/doc/tarnwick/reference/\\fR): " +
+    out += [".SH SEE ALSO", ".PP", "The language reference, \\fIdocs/reference/\\fR in the source tree (a package "
+            "installs it with its documentation): " +
             ", ".join(RoffText(p["title"]) for p in pages if p["slug"] != "command-line") + "."]
     return "\n".join(out) + "\n"
 
