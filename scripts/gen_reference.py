@@ -164,10 +164,11 @@ def ReadPages():
 def Synopsis(e):
     if not e["params"]:
         return e["keyword"] if e["min"] == 0 else e["keyword"] + ">..."
-    parts = []
+    text = ""
     for name, meaning in e["params"]:
-        parts.append("[" + name + "]" if meaning.startswith("optional") else name)
-    return e["keyword"] + ">" + ",".join(parts)
+        separator = "," if text else ""
+        text += "[" + separator + name + "]" if meaning.startswith("optional") else separator + name
+    return e["keyword"] + ">" + text
 
 
 def StatusText(e):
