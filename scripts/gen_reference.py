@@ -378,6 +378,9 @@ def Grammar(families):
                           "3": {"name": "entity.name.label.tarnwick"}}},
             {"match": "(?i)^\\s*(%s)(?=>|\\s*$)" % alt(control), "captures": {"1": {"name": "keyword.control.tarnwick"}}},
             {"match": "(?i)^\\s*(%s)(?=>|\\s*$)" % alt(commands), "captures": {"1": {"name": "support.function.command.tarnwick"}}},
+            # A word before ">" that is no keyword: the engine runs whatever its first letters name,
+            # or nothing; either way it is worth a second look.
+            {"match": "^\\s*([A-Za-z][A-Za-z0-9_ ]*?)(?=\\s*>)", "captures": {"1": {"name": "invalid.deprecated.unknown-keyword.tarnwick"}}},
             {"match": "^\\s*([A-Za-z_][A-Za-z0-9_]*):\\s*$", "captures": {"1": {"name": "entity.name.section.data-block.tarnwick"}}},
             {"include": "#expression"},
             {"include": "#variable"},

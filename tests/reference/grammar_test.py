@@ -10,20 +10,36 @@ import sys
 
 
 def Scopes(grammar, line):
-    """The scope names the top-level patterns give the parts of one line, first match first."""
-    found = []
-    for pattern in grammar["patterns"]:
-        if "include" in pattern:
-            pattern = grammar["repository"][pattern["include"][1:]]
-        if "match" in pattern:
-            for m in re.finditer(pattern["match"], line):
+    """The scopes the grammar gives the parts of one line, found as editors find them: at each
+    position the first top-level pattern that matches there wins, and scanning goes on after it."""
+
+    def Resolve(pattern):
+        return grammar["repository"][pattern["include"][1:]] if "include" in pattern else pattern
+
+    patterns = [Resolve(p) for p in grammar["patterns"]]
+    found, pos = [], 0
+    while pos < len(line):
+        for pattern in patterns:
+            if "match" in pattern:
+                m = re.compile(pattern["match"]).match(line, pos)
+                if not m or m.end() == pos:
+                    continue
                 if "name" in pattern:
                     found.append((pattern["name"], m.group(0)))
                 for k, cap in pattern.get("captures", {}).items():
                     if m.group(int(k)) is not None:
                         found.append((cap["name"], m.group(int(k))))
-        elif "begin" in pattern and re.search(pattern["begin"], line):
-            found.append((pattern["name"], line))
+                pos = m.end()
+                break
+            m = re.compile(pattern["begin"]).match(line, pos)
+            if m:
+                close = re.compile(pattern["end"]).search(line, m.end())
+                stop = close.end() if close else len(line)
+                found.append((pattern["name"], line[m.start():stop]))
+                pos = max(stop, pos + 1)
+                break
+        else:
+            pos += 1
     return found
 
 
@@ -34,8 +50,12 @@ CASES = [
     ("CapsOn", ("support.function.command.tarnwick", "CapsOn"), None),
     ("WaitWindowOpen>Editor*", ("support.function.command.tarnwick", "WaitWindowOpen"), None),
     # The engine reads this as the plain Wait: no keyword is highlighted.
-    ("WaitWindowOpen >Editor*", None, ("support.function.command.tarnwick", "WaitWindowOpen")),
-    ("SOWritLn>typo", None, ("support.function.command.tarnwick", "SOWritLn")),
+    ("WaitWindowOpen >Editor*", ("invalid.deprecated.unknown-keyword.tarnwick", "WaitWindowOpen"),
+     ("support.function.command.tarnwick", "WaitWindowOpen")),
+    ("SOWritLn>typo", ("invalid.deprecated.unknown-keyword.tarnwick", "SOWritLn"),
+     ("support.function.command.tarnwick", "SOWritLn")),
+    ("Send>x", None, ("invalid.deprecated.unknown-keyword.tarnwick", "Send")),
+    ("Let>a=b>c", None, ("invalid.deprecated.unknown-keyword.tarnwick", "Let")),
     ("Let>SendText=1", ("support.function.command.tarnwick", "Let"), ("support.function.command.tarnwick", "SendText")),
     ("If>%x%=1", ("keyword.control.tarnwick", "If"), None),
     ("EndWhile", ("keyword.control.tarnwick", "EndWhile"), None),
@@ -44,7 +64,8 @@ CASES = [
     ("// Send>not a command", ("comment.line.double-slash.tarnwick", "// Send>not a command"), None),
     ("/* start of a block", ("comment.block.tarnwick", "/* start of a block"), None),
     ("Send>%name% and %COMMA%", ("variable.other.tarnwick", "%COMMA%"), None),
-    ("Let>x={%a% + 1}", ("meta.expression.tarnwick", None), None),
+    ("Let>x={%a% + 1}", ("meta.expression.tarnwick", "{%a% + 1}"), None),
+    ("Let>x=1 // not a comment", None, ("comment.line.double-slash.tarnwick", "// not a comment")),
 ]
 
 
