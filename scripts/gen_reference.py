@@ -29,7 +29,7 @@ PAGES_DIR = os.path.join(ROOT, "reference", "pages")
 
 # Families in the order the index and `tarnwick help` list them.
 FAMILY_ORDER = [
-    "control", "core", "input", "windows", "controls", "screen", "dialogs", "files",
+    "control", "core", "keys_mouse", "windows", "controls", "screen", "dialogs", "files",
     "ini_registry", "strings_dates", "regex_encodings", "processes", "environment", "network",
     "libraries", "database", "spreadsheet", "browser", "dde",
 ]

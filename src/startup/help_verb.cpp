@@ -29,8 +29,9 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 }
 
 void ListFamilies(std::FILE* out) {
-  std::fputs("Commands by family (* not built yet). `tarnwick help KEYWORD` prints one entry;\n"
-             "the whole reference is in docs/reference/ and tarnwick(1).\n",
+  std::fputs("Commands by family (* not built yet). `tarnwick help KEYWORD` prints one entry,\n"
+             "`tarnwick help FAMILY` a family's commands with a line each; the whole reference is\n"
+             "in docs/reference/ and tarnwick(1).\n",
              out);
   for (const ReferenceFamily& f : ReferenceFamilies()) {
     std::fprintf(out, "\n%s (%s):\n", f.title, f.name);
@@ -100,6 +101,14 @@ int HelpVerb(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   if (size_t gt = word.find('>'); gt != std::string::npos && gt > 0) word.resize(gt);
   if (const ReferenceEntry* e = FindReference(word)) {
     std::fputs(e->text, out);
+    return 0;
+  }
+  for (const ReferenceFamily& f : ReferenceFamilies()) {
+    if (!EqualsNoCase(f.name, word)) continue;
+    std::fprintf(out, "%s:\n", f.title);
+    for (const ReferenceEntry& e : ReferenceEntries())
+      if (std::string_view(e.family) == f.name)
+        std::fprintf(out, "  %-24s %s%s\n", KeywordsOf(e).front().c_str(), e.built ? "" : "(not built yet) ", e.summary);
     return 0;
   }
   std::fprintf(err, "tarnwick: no command is called \"%s\".\n", args[0].c_str());

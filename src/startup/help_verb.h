@@ -8,7 +8,8 @@
 namespace tw::startup {
 
 // `args` are the words after "help". No word: the families and their commands on `out`, 0.
-// A keyword (any case) or a code: its entry on `out`, 0. Anything else: a message naming the
+// A keyword (any case) or a code: its entry on `out`, 0. A family's name: its commands with
+// their summaries, 0. Anything else: a message naming the
 // command the engine would run for it and the nearest keywords on `err`, 2.
 int HelpVerb(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 

@@ -21,7 +21,7 @@ const char kUsage[] =
     "                                                  --headless on a private virtual X server\n"
     "       tarnwick -COMPILE FILE.scp DEST [-DEL] [-QUIET] [-OPTS:TEXT [-ICON:FILE.ico]]\n"
     "                                                  package a script as the executable DEST\n"
-    "       tarnwick help [KEYWORD | CODE]             the commands by family, or one command's entry\n"
+    "       tarnwick help [KEYWORD | CODE | FAMILY]    the commands by family, or one command's entry\n"
     "       tarnwick --commands                        every command: code, built or not, minimum\n"
     "                                                  parameters, keywords\n"
     "       tarnwick --help                            this text\n";

@@ -54,7 +54,11 @@ TEST(Reference, EveryKeywordRecognisesToItsCode) {
 
 TEST(Reference, FamiliesAreKnownAndNotEmpty) {
   std::set<std::string> names;
-  for (const ReferenceFamily& f : ReferenceFamilies()) names.insert(f.name);
+  for (const ReferenceFamily& f : ReferenceFamilies()) {
+    names.insert(f.name);
+    // `tarnwick help NAME` looks for a keyword first: a family named like one could not be listed.
+    EXPECT_EQ(FindReference(f.name), nullptr) << "the family " << f.name << " is named like a command";
+  }
   std::map<std::string, int> count;
   for (const ReferenceEntry& e : ReferenceEntries()) {
     EXPECT_TRUE(names.count(e.family)) << e.code << " names the unknown family " << e.family;
@@ -127,13 +131,15 @@ struct HelpCase {
 
 TEST(Reference, HelpVerb) {
   const HelpCase cases[] = {
-      {{"help"}, 0, "Files and folders (files):", ""},
+      {{"help"}, 0, "Keys and mouse (keys_mouse):", ""},
       {{"help"}, 0, "CopyFile", ""},
       {{"help", "copyfile"}, 0, "CopyFile>source,target\n  (code COP, at least 2 parameters", ""},
       {{"help", "COP"}, 0, "CF_RESULT_CODE", ""},
       {{"help", "Send>"}, 0, "Send>text", ""},
       {{"help", "Label"}, 0, "handled by the run loop", ""},
       {{"help", "FTPGetFile"}, 0, "not built yet", ""},
+      {{"help", "Files"}, 0, "  GetFileList              Lists the files matching a mask.", ""},
+      {{"help", "network"}, 0, "(not built yet) Downloads a file from an FTP server.", ""},
       {{"help", "SOWritLn"}, 2, "", "runs SOWrite (code SOW), recognised by its first letters"},
       {{"help", "SOWritLn"}, 2, "", "Did you mean: SOWriteLn"},
       {{"help", "CopyFiel"}, 2, "", "CopyFile"},
