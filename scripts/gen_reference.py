@@ -114,6 +114,10 @@ def ReadFamily(path):
         if e.get("linux") == "-":
             del e["linux"]
         e["family"] = family["family"]
+        required = sum(1 for _, meaning in e["params"] if not meaning.startswith("optional"))
+        if e["params"] and required < e["min"]:
+            raise DataError("%s:%d: %s lists %d required parameters, fewer than its minimum %d" % (
+                path, e["line"], e["keyword"], required, e["min"]))
     return family
 
 
