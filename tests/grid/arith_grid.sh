@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The arithmetic and comparison grid: Add, Sub and If (=, <, >, <>) over every pair of awkward
-# values (signs, leading zeros, 15- and 16-digit numbers, exponents, decimals, hexadecimal,
-# dates, empty and blank texts, references), in straight code and in a subroutine with local
-# variables. The engine's standard output, standard error and exit code must equal, byte for
+# The arithmetic and comparison grid: Add, Sub, Let's sums and differences, and If (=, <, >,
+# <>) over every pair of awkward values (signs, leading zeros, 15- and 16-digit numbers,
+# exponents, decimals, hexadecimal, dates, empty and blank texts, references), in straight
+# code and in a subroutine with local variables. The engine's standard output, standard error and exit code must equal, byte for
 # byte, the files recorded next to this script by an engine from before the number fast paths.
 #   arith_grid.sh ENGINE           compare
 #   arith_grid.sh ENGINE --write   record ENGINE's answers as the expected files
@@ -37,6 +37,12 @@ amounts=(0 -0 1 -1 +5 007 999999999999999 1000000000000000 1e15 1.5 -2.25 '$FF' 
       echo "Let>v=$a"
       echo "Sub>v,$b"
       echo "SOWriteLn>$n sub [%v%]"
+      echo "Let>x=$a"
+      echo "Let>y=$b"
+      echo "Let>v=x+y"
+      echo "Let>u=%x%-%y%"
+      echo "Let>t=$a-$b"
+      echo "SOWriteLn>$n let [%v%] [%u%] [%t%]"
     done
   done
   for a in "${values[@]}"; do
