@@ -86,6 +86,26 @@ printf '  ratio tarnwick/python3: %.2f whole runs, %.2f loop only\n' \
 printf '  ratio tarnwick/bash: %.2f whole runs, %.2f loop only\n' \
   "$(echo "$engine_lps / $bash_sps" | bc -l)" "$(echo "$engine_net / $bash_net" | bc -l)"
 
+# The same in processor time (user and system), which waiting for a busy machine's processors
+# does not inflate; the engine also yields the processor every 1,024 lines.
+cpu_of() {
+  local TIMEFORMAT='%U %S'
+  { time "$@" > /dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
+}
+best_cpu() {
+  local n=$1 b="" t
+  shift
+  for _ in $(seq "$n"); do
+    t=$(cpu_of "$@")
+    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; fi
+  done
+  echo "$b"
+}
+c_engine=$(net "$(best_cpu 3 "$engine" run "$work/loop.scp")" "$(best_cpu 5 "$engine" run "$work/empty.scp")")
+c_python=$(net "$(best_cpu 3 "$python" "$work/loop.py")" "$(best_cpu 5 "$python" -c pass)")
+printf '  processor time, loop only: tarnwick %.3fs, python3 %.3fs; ratio %.2f\n' "$c_engine" "$c_python" \
+  "$(echo "$c_python / $c_engine" | bc -l)"
+
 # Instructions and heap calls per round: the difference between 40,000 and 20,000 rounds, so
 # that start-up and the end of the run cancel out.
 engine_loop 20000 > "$work/short.scp"
