@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
 # The counting loop (Let, Add, If, Goto) for ROUNDS rounds in the engine, python3 and bash, in
-# one run: lines (statements) per second and the ratios. Also the wall time of an empty script.
+# one run: lines (statements) per second and the ratios, whole runs and loop only. Also, when
+# valgrind is installed, the engine's instructions per round (callgrind), and, with a C
+# compiler, its heap calls per round (malloc_count.c preloaded); and the wall time of an empty
+# script.
+#
+# Instructions per round of this loop (callgrind, release build): 11,717 before lines were kept
+# compiled with their lookups (commit fccd0f2), about 3,700 after.
 set -euo pipefail
 engine=${1:-build-release/tarnwick}
 rounds=${ROUNDS:-1000000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cat > "$work/loop.scp" <<SCP
+# loop.scp ROUNDS: the engine's loop.
+engine_loop() {
+  cat <<SCP
 Let>i=0
 Let>s=0
 Label>top
 Add>i,1
 Let>s=s+i
-If>i=$rounds,done
+If>i=$1,done
 Goto>top
 Label>done
 SOWriteLn>%s%
 SCP
+}
+engine_loop "$rounds" > "$work/loop.scp"
 cat > "$work/loop.py" <<PY
 i = 0
 s = 0
@@ -57,12 +67,13 @@ t_engine=$(best_of 3 "$engine" run "$work/loop.scp")
 t_python=$(best_of 3 "$python" "$work/loop.py")
 t_bash=$(best_of 3 bash "$work/loop.sh")
 
-# Lines the engine runs per round: Label, Add, Let, If, Goto. Statements python runs per round:
-# the loop test, two assignments, the if. bash: the loop test, two assignments, the test.
+# Lines the engine runs per round: Add, Let, If, Goto (the jump lands after the label, so the
+# label line does not run again). Statements python runs per round: the loop test, two
+# assignments, the if. bash: the loop test, two assignments, the test.
 rate() { echo "$1 * $rounds / $2" | bc -l; }
 net() { echo "$1 - $2" | bc -l; }
-engine_lps=$(rate 5 "$t_engine"); python_sps=$(rate 4 "$t_python"); bash_sps=$(rate 4 "$t_bash")
-engine_net=$(rate 5 "$(net "$t_engine" "$s_engine")")
+engine_lps=$(rate 4 "$t_engine"); python_sps=$(rate 4 "$t_python"); bash_sps=$(rate 4 "$t_bash")
+engine_net=$(rate 4 "$(net "$t_engine" "$s_engine")")
 python_net=$(rate 4 "$(net "$t_python" "$s_python")")
 bash_net=$(rate 4 "$(net "$t_bash" "$s_bash")")
 printf 'counting loop, %d rounds (best of 3; "loop only" subtracts the best empty start-up)\n' "$rounds"
@@ -74,6 +85,51 @@ printf '  ratio tarnwick/python3: %.2f whole runs, %.2f loop only\n' \
   "$(echo "$engine_lps / $python_sps" | bc -l)" "$(echo "$engine_net / $python_net" | bc -l)"
 printf '  ratio tarnwick/bash: %.2f whole runs, %.2f loop only\n' \
   "$(echo "$engine_lps / $bash_sps" | bc -l)" "$(echo "$engine_net / $bash_net" | bc -l)"
+
+# The same in processor time (user and system), which waiting for a busy machine's processors
+# does not inflate; the engine also yields the processor every 1,024 lines.
+cpu_of() {
+  local TIMEFORMAT='%U %S'
+  { time "$@" > /dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
+}
+best_cpu() {
+  local n=$1 b="" t
+  shift
+  for _ in $(seq "$n"); do
+    t=$(cpu_of "$@")
+    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; fi
+  done
+  echo "$b"
+}
+c_engine=$(net "$(best_cpu 3 "$engine" run "$work/loop.scp")" "$(best_cpu 5 "$engine" run "$work/empty.scp")")
+c_python=$(net "$(best_cpu 3 "$python" "$work/loop.py")" "$(best_cpu 5 "$python" -c pass)")
+printf '  processor time, loop only: tarnwick %.3fs, python3 %.3fs; ratio %.2f\n' "$c_engine" "$c_python" \
+  "$(echo "$c_python / $c_engine" | bc -l)"
+
+# Instructions and heap calls per round: the difference between 40,000 and 20,000 rounds, so
+# that start-up and the end of the run cancel out.
+engine_loop 20000 > "$work/short.scp"
+engine_loop 40000 > "$work/long.scp"
+if command -v valgrind > /dev/null; then
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$engine" run "$1" 2>&1 >/dev/null |
+      sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+  }
+  i_short=$(instructions "$work/short.scp")
+  i_long=$(instructions "$work/long.scp")
+  printf '  instructions per round (callgrind): %d (11,717 before the kept line forms)\n' \
+    "$(( (i_long - i_short) / 20000 ))"
+fi
+if command -v cc > /dev/null && cc -O2 -shared -fPIC -o "$work/malloc_count.so" "$(dirname "$0")/malloc_count.c"; then
+  heap_calls() {
+    MALLOC_COUNT_FILE="$work/calls" LD_PRELOAD="$work/malloc_count.so" "$engine" run "$1" > /dev/null
+    cat "$work/calls"
+  }
+  m_short=$(heap_calls "$work/short.scp")
+  m_long=$(heap_calls "$work/long.scp")
+  printf '  heap allocations per round: %s (2 before the kept line forms)\n' \
+    "$(echo "($m_long - $m_short) / 20000" | bc -l | sed 's/^\./0./; s/\.0*$//')"
+fi
 
 # Jumps and calls in a 10,000-line script: the label and the subroutine sit at its end.
 {

@@ -9,6 +9,7 @@
 #include "interp/engine.h"
 #include "interp/handler_registry.h"
 #include "interp/interpreter.h"
+#include "interp/number_format.h"
 #include "interp/param_split.h"
 #include "interp/recognition.h"
 #include "interp/script_file.h"
@@ -187,9 +188,44 @@ void HandleInclude(Engine& e, Run& run, const std::string& line) {
   run.LinesChanged();
 }
 
+namespace {
+
+// The running line's kept form, nullptr when `params` is not that line's parameter text.
+LineForm* KeptForm(Run& run, const std::string& params) {
+  CompiledLine* cl = run.current;
+  return cl && &cl->params == &params ? &cl->Form() : nullptr;
+}
+
+}  // namespace
+
 void DoGoto(Engine& e, Run& run, const std::string& params) {
-  std::string target = e.GetVariable(params);
-  long at = FindLabel(e, run, target, false);
+  std::string scratch;
+  const std::string* targetText = nullptr;
+  long at;
+  if (LineForm* lf = KeptForm(run, params)) {
+    GotoForm& g = lf->jump;
+    if (!lf->jumpReady) {
+      g.target.Set(params);
+      lf->jumpReady = true;
+    }
+    targetText = &e.Resolve(g.target, scratch);
+    // The label found for a name stays right until the lines change (which drops the form);
+    // with IGNORESPACES the search trims, so it is asked again.
+    if (g.lastLine != -2 && g.lastName == *targetText && !IgnoreSpaces(e)) {
+      at = g.lastLine;
+    } else {
+      at = FindLabel(e, run, *targetText, false);
+      if (!IgnoreSpaces(e)) {
+        g.lastName = *targetText;
+        g.lastLine = at;
+      }
+    }
+  } else {
+    scratch = e.GetVariable(params);
+    targetText = &scratch;
+    at = FindLabel(e, run, scratch, false);
+  }
+  const std::string& target = *targetText;
   if (at < 0) {
     run.ptr = Size(run);
     e.PerformError("Label " + target + " Not Found!");
@@ -407,7 +443,83 @@ void SkipToElseOrEndIf(Engine& e, Run& run) {
 
 }  // namespace
 
+namespace {
+
+// The parts of an If> line's parameter text as CompareTwoValues cuts them; `fast` stays false
+// for braced conditions and operands, a missing operator and other unusual texts.
+void CompileIf(const std::string& value, IfForm& f) {
+  f.fast = false;
+  if (!value.empty() && value[0] == '{' && value.find('}') != std::string::npos) return;
+  std::string text = value;
+  if (text.find(',') == std::string::npos) text += ',';
+  size_t opPos;
+  size_t opSize = 1;
+  if ((opPos = text.find('=')) != std::string::npos) {
+    f.op = '=';
+  } else if (text.find("<>") == std::string::npos && (opPos = text.find('<')) != std::string::npos) {
+    f.op = '<';
+  } else if (text.find("<>") == std::string::npos && (opPos = text.find('>')) != std::string::npos) {
+    f.op = '>';
+  } else if ((opPos = text.find("<>")) != std::string::npos) {
+    f.op = 'n';
+    opSize = 2;
+  } else {
+    return;
+  }
+  std::string_view rightSide = std::string_view(text).substr(opPos + opSize);
+  if (!rightSide.empty() && rightSide[0] == '{' && rightSide.find('}') != std::string_view::npos) return;
+  size_t comma = text.find(',');
+  if (comma < opPos + opSize) return;
+  f.left.Set(std::string_view(text).substr(0, opPos));
+  f.right.Set(std::string_view(text).substr(opPos + opSize, comma - opPos - opSize));
+  std::string labels = text.substr(comma + 1);
+  size_t c = labels.find(',');
+  f.trueLabel = labels.substr(0, c);
+  f.falseLabel = c == std::string::npos ? std::string() : labels.substr(c + 1);
+  f.fast = true;
+}
+
+// Compares as CompareTwoValues does: numbers by value, other texts by their bytes. Plain whole
+// numbers of up to 15 digits are exact as doubles, so they compare as integers.
+int CompareValues(const std::string& left, const std::string& right) {
+  if (int64_t l = 0, r = 0; PlainWholeNumber(left, l) && PlainWholeNumber(right, r)) return l < r ? -1 : (l > r ? 1 : 0);
+  if (double l = 0, r = 0; NumericValue(left, l) && NumericValue(right, r)) return l < r ? -1 : (l > r ? 1 : 0);
+  int c = left.compare(right);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace
+
 void DoIf(Engine& e, Run& run, const std::string& params) {
+  if (LineForm* lf = KeptForm(run, params)) {
+    IfForm& f = lf->cond;
+    if (!lf->condReady) {
+      CompileIf(params, f);
+      lf->condReady = true;
+    }
+    if (f.fast) {
+      std::string leftScratch, rightScratch;
+      const std::string& left = e.Resolve(f.left, leftScratch);
+      const std::string& right = e.Resolve(f.right, rightScratch);
+      int cmp = CompareValues(left, right);
+      bool outcome = f.op == '=' ? cmp == 0 : f.op == 'n' ? cmp != 0 : f.op == '<' ? cmp < 0 : cmp > 0;
+      const std::string& jump = outcome ? f.trueLabel : f.falseLabel;
+      if (!jump.empty()) {
+        // Labels are searched by their exact text, so the line found stays right until the
+        // lines change, which drops the form.
+        long& at = outcome ? f.trueLine : f.falseLine;
+        if (at == -2) at = FindLabel(e, run, jump, true);
+        if (at >= 0) {
+          run.ptr = at + 1;
+          return;
+        }
+        CallSubroutine(e, run, jump);
+        return;
+      }
+      if (!outcome && f.trueLabel.empty()) SkipToElseOrEndIf(e, run);
+      return;
+    }
+  }
   std::string trueLabel, falseLabel;
   bool outcome = CompareTwoValues(e, params, trueLabel, falseLabel, true);
   const std::string* jump = nullptr;

@@ -74,17 +74,13 @@ void VBScriptMissing(Engine& e) {
 const char kMissing[] = "Missing parameters in function call.";
 
 // Special codes; returns false when the code is not one of them.
-// A three-character command code as one number, so that the special codes compare cheaply.
-constexpr uint32_t Packed(std::string_view code) {
-  if (code.size() != 3) return 0;
-  return static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 16 |
-         static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 8 | static_cast<unsigned char>(code[2]);
-}
+constexpr uint32_t Packed(std::string_view code) { return PackedCode(code); }
 
-bool DispatchSpecial(Engine& e, Run& run, std::string& code, const std::string& params, const std::string& line) {
+bool DispatchSpecial(Engine& e, Run& run, const CompiledLine& cl, const std::string& params, const std::string& line) {
   // The order of the checks matters only where a line could match twice: an ENDWHILE line is
   // recognised by its text before the codes after it.
-  const uint32_t c = Packed(code);
+  const std::string& code = cl.code;
+  const uint32_t c = cl.packed;
   switch (c) {
     case Packed("GTR"):
     case Packed("RDA"): return true;  // FIXME: screen text and dialogs arrive later
@@ -103,7 +99,7 @@ bool DispatchSpecial(Engine& e, Run& run, std::string& code, const std::string& 
       return true;  // FIXME: tray handlers arrive with tray icons
     default: break;
   }
-  if (IsEndWhileLine(line)) {
+  if (cl.endWhile) {
     DoEndWhile(e, run);
     return true;
   }
@@ -117,7 +113,6 @@ bool DispatchSpecial(Engine& e, Run& run, std::string& code, const std::string& 
     case Packed("IFD"):
     case Packed("IFC"): {
       std::string ifParams = ConvertIfTest(e, code, params);
-      code = "IF>";
       DoIf(e, run, ifParams);
       return true;
     }
@@ -150,34 +145,47 @@ HandlerFn HandlerOf(const CommandDef* def) {
   return cache[static_cast<size_t>(def - CommandTable().data())];
 }
 
-void KeepCwdCurrent(Engine& e) {
+void KeepCwdCurrent(Engine& e, VariableStore& vs) {
+  // Nothing to do while neither the directory nor a variable the kept CWD answer was read
+  // from has changed.
+  if (vs.cwdCheckedChanges == t_variableChanges && vs.cwdCheckedGeneration == WorkingDirectoryGeneration()) return;
   const std::string& cwd = WorkingDirectory();
   if (cwd.empty()) return;
   if (e.Setting(HotSetting::kCwd) != cwd) e.PutVariable("CWD", cwd);
+  // Only a kept answer watches the entries it came from; other answers are checked each line.
+  const bool kept = vs.Hot(HotSetting::kCwd).valid && vs.Hot(HotSetting::kCwd).changes == t_variableChanges;
+  vs.cwdCheckedChanges = kept ? t_variableChanges : ~uint64_t{0};
+  vs.cwdCheckedGeneration = WorkingDirectoryGeneration();
+}
+
+void CopyIfDifferent(std::string& to, const std::string& from) {
+  if (to != from) to = from;
 }
 
 }  // namespace
 
-void Dispatch(Engine& e, Run& run, std::string code, const std::string& line) {
-  SplitLine sl = Split(line);
-  const std::string& params = sl.params;
-  KeepCwdCurrent(e);
+void Dispatch(Engine& e, Run& run, CompiledLine& cl, const std::string& line) {
+  const std::string& params = cl.params;
+  KeepCwdCurrent(e, *run.store);
   RunState& rs = run.store->run;
-  rs.pg = run.pg;
-  rs.lg = run.lg;
-  rs.LogF = run.logFile;
+  CopyIfDifferent(rs.pg, run.pg);
+  CopyIfDifferent(rs.lg, run.lg);
+  CopyIfDifferent(rs.LogF, run.logFile);
   ++rs.LinesExecuted;
-  if (e.options().allowCode && !e.options().allowCode(code)) return;
+  if (e.options().allowCode && !e.options().allowCode(cl.code)) return;
+  run.current = &cl;
   try {
-    if (!DispatchSpecial(e, run, code, params, line)) {
-      const CommandDef* def = FindCommand(code);
+    if (!DispatchSpecial(e, run, cl, params, line)) {
+      const CommandDef* def = cl.def;
       if (!def) {
         --rs.LinesExecuted;
       } else if (*def->handler) {
-        if (static_cast<long>(CountCommas(params)) < def->minimum - 1) {
+        if (static_cast<long>(cl.commas) < def->minimum - 1) {
           e.PerformError("Missing parameters in function call (minimum of " + std::to_string(def->minimum) + " expected)");
         } else if (HandlerFn fn = HandlerOf(def)) {
-          fn(e, PreprocessBracedParams(params));
+          // Handlers given the line's own parameter text may use the line's kept forms.
+          if (cl.hasBrace) fn(e, PreprocessBracedParams(params));
+          else fn(e, params);
         } else {
           --rs.LinesExecuted;  // a handler not built yet does nothing
         }
@@ -188,6 +196,7 @@ void Dispatch(Engine& e, Run& run, std::string code, const std::string& line) {
     // an unexpected platform failure) is reported as a script error; the run goes on.
     e.PerformError(ex.what());
   }
+  run.current = nullptr;
   if (rs.onerror) {
     rs.onerror = false;
     if (e.IsSet("ONERROR")) {

@@ -35,10 +35,14 @@ void OnInterrupt(int sig) {
 namespace {
 std::string g_cwd;
 bool g_cwdKnown = false;
+uint64_t g_cwdGeneration = 1;
 }  // namespace
+
+uint64_t WorkingDirectoryGeneration() { return g_cwdGeneration; }
 
 int ChangeWorkingDirectory(const std::string& path) {
   g_cwdKnown = false;
+  ++g_cwdGeneration;
   return chdir(path.c_str());
 }
 
@@ -186,7 +190,19 @@ const std::string& Engine::Setting(HotSetting which) {
   slot.valid = FastSetting(name, slot.value);
   if (!slot.valid) slot.value = Setting(name);
   slot.changes = t_variableChanges;
+  ++slot.version;
   return slot.value;
+}
+
+uint32_t Engine::StepDelay() {
+  const std::string& text = Setting(HotSetting::kStepDelay);
+  if (!m_run) return MyStrToInt(text);
+  VariableStore::CachedValue& slot = m_run->store->Hot(HotSetting::kStepDelay);
+  if (slot.numberVersion != slot.version) {
+    slot.number = MyStrToInt(text);
+    slot.numberVersion = slot.version;
+  }
+  return slot.number;
 }
 
 std::string Engine::Setting(std::string_view name) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "interp/compiled_line.h"
 #include "interp/variable_store.h"
 #include "platform/desktop.h"
 #include "platform/windows.h"
@@ -52,8 +53,9 @@ struct Run {
     bool valid = false;
     std::unordered_map<std::string, long> labels, labelsTrimmed, subs, subsTrimmed;
   } index;
-  // Recognised command codes by line, filled as lines run; cleared with the index.
-  std::vector<std::string> codes;
+  // The lines in the form kept after their first run (compiled_line.h); cleared with the index.
+  std::vector<CompiledLine> compiled;
+  CompiledLine* current = nullptr;  // the line being dispatched
   // Where the lines came from, kept once Include> has spliced a file in: the file each line
   // was read from (an entry of `includes`; 0 is the run's own script), so that a file that
   // includes itself, directly or through others, is refused instead of growing forever.
@@ -76,7 +78,8 @@ struct Run {
   } whileIndex;
   void LinesChanged() {
     index = LineIndex{};
-    codes.clear();
+    compiled.clear();
+    current = nullptr;
     whileIndex = WhileIndex{};
   }
   std::vector<EventReg> ownEvents;  // top-level runs own their list
@@ -130,6 +133,12 @@ class Engine {
   // Resolves a text: whole names, '%name%' references, program arguments, braced expressions.
   std::string GetVariable(std::string_view text, bool keepResolving = true);
   std::string GetVariable2(std::string_view text, bool keepResolving, bool& found);
+  // What GetVariable(p.text) gives, without copying: a variable's value, a text kept in `p`,
+  // or `scratch` (filled by the general resolution). Valid until a variable changes.
+  const std::string& Resolve(ParamRef& p, std::string& scratch);
+  // Assigns as PutVariable(t.name, value) does, into the entries found before; false when the
+  // general assignment must decide (a new variable, program arguments, IGNORESPACES ...).
+  bool AssignFast(AssignTarget& t, std::string_view value);
   // Assigns or creates a variable under the LOCALVARS scope rules.
   void PutVariable(std::string_view name, std::string_view value, bool isArr = false,
                    std::string_view arrSuf = "", std::string_view arrName = "");
@@ -141,6 +150,8 @@ class Engine {
   // The settings consulted on every line, by number: the same answer as Setting(name), kept
   // between lines while no variable change could alter it. Valid until the next call.
   const std::string& Setting(HotSetting which);
+  // STEP_DELAY as a number of milliseconds, read again only when its text may have changed.
+  uint32_t StepDelay();
   // A flag is on only when its value is exactly "1".
   bool FlagOn(std::string_view name) { return Setting(name) == "1"; }
   // A setting is "set" when it resolves to something other than its own '%NAME%'.
@@ -216,6 +227,8 @@ class Engine {
 // Changes the process's working directory; every change of it goes through here, so the
 // engine knows when its cached copy of the directory is stale. Returns chdir's result.
 int ChangeWorkingDirectory(const std::string& path);
+// Moves with every change of the working directory through ChangeWorkingDirectory.
+uint64_t WorkingDirectoryGeneration();
 // The process's working directory (cached between changes).
 const std::string& WorkingDirectory();
 

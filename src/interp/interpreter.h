@@ -30,7 +30,7 @@ bool IgnoreErrors(Engine& e);
 void DoVarAssigns(Engine& e, const std::string& variables, const std::string& filename, bool exefile);
 
 // ---- dispatch (dispatch.cpp) ----
-void Dispatch(Engine& e, Run& run, std::string code, const std::string& line);
+void Dispatch(Engine& e, Run& run, CompiledLine& cl, const std::string& line);
 // Replaces commas inside braced whole parameters with the "\COMMA\" marker.
 std::string PreprocessBracedParams(const std::string& params);
 

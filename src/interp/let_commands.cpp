@@ -1,5 +1,7 @@
 // Let and the small computing commands: ConCat, Add, Sub, MidStr, Position, Length.
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 
@@ -59,12 +61,9 @@ void ApplySideEffects(Engine& e, const std::string& rawName, const std::string& 
   }
 }
 
-// Add and Sub.
-void AddOrSub(Engine& e, const std::string& params, bool add) {
-  auto f = SplitPositional(params, 2);
-  const std::string& name = f[0];
-  std::string current = e.GetVariable(name.find('%') != std::string::npos ? name : "%" + name + "%");
-  std::string amountText = f.size() > 1 ? e.GetVariable(f[1]) : std::string();
+// Add and Sub on resolved texts: numbers, else dates.
+void AddOrSubValues(Engine& e, const std::string& params, bool add, const std::string& name, const std::string& current,
+                    const std::string& amountText) {
   double amount = 0;
   if (double parsed = 0; NumericValue(amountText, parsed)) amount = parsed;
   std::string result;
@@ -98,6 +97,51 @@ void AddOrSub(Engine& e, const std::string& params, bool add) {
   e.PutVariable(name, result);
 }
 
+// The kept form of the running line's Add or Sub, nullptr when `params` is not that line's text.
+ArithForm* KeptArithForm(Engine& e, const std::string& params) {
+  CompiledLine* cl = e.HasRun() ? e.run().current : nullptr;
+  if (!cl || &cl->params != &params) return nullptr;
+  LineForm& lf = cl->Form();
+  ArithForm& f = lf.arith;
+  if (!lf.arithReady) {
+    auto fields = SplitPositional(params, 2);
+    const std::string& name = fields[0];
+    f.target.name = name;
+    f.target.upper = UpperAscii(name);
+    f.fast = !name.empty() && name.find('%') == std::string::npos && f.target.upper != "LOCALVARS";
+    f.current.Set("%" + name + "%");
+    f.hasAmount = fields.size() > 1;
+    if (f.hasAmount) f.amount.Set(fields[1]);
+    lf.arithReady = true;
+  }
+  return f.fast ? &f : nullptr;
+}
+
+// Add and Sub. Plain whole numbers of up to 15 digits add exactly as doubles do, so they are
+// added as integers; every other text takes the general way.
+void AddOrSub(Engine& e, const std::string& params, bool add) {
+  if (ArithForm* f = KeptArithForm(e, params)) {
+    std::string currentScratch, amountScratch;
+    const std::string& current = e.Resolve(f->current, currentScratch);
+    const std::string& amountText = f->hasAmount ? e.Resolve(f->amount, amountScratch) : amountScratch;
+    int64_t cur = 0, amount = 0;
+    if (PlainWholeNumber(current, cur) && PlainWholeNumber(amountText, amount)) {
+      char buf[24];
+      char* end = std::to_chars(buf, buf + sizeof buf, add ? cur + amount : cur - amount).ptr;
+      std::string_view result(buf, static_cast<size_t>(end - buf));
+      if (!e.AssignFast(f->target, result)) e.PutVariable(f->target.name, result);
+      return;
+    }
+    AddOrSubValues(e, params, add, f->target.name, current, amountText);
+    return;
+  }
+  auto f = SplitPositional(params, 2);
+  const std::string& name = f[0];
+  std::string current = e.GetVariable(name.find('%') != std::string::npos ? name : "%" + name + "%");
+  std::string amountText = f.size() > 1 ? e.GetVariable(f[1]) : std::string();
+  AddOrSubValues(e, params, add, name, current, amountText);
+}
+
 bool ToInt32(const std::string& s, int32_t& out) {
   int64_t v;
   if (!TryTextToInt64(TrimBlanks(s), v) || v < INT32_MIN || v > INT32_MAX) return false;
@@ -105,9 +149,93 @@ bool ToInt32(const std::string& s, int32_t& out) {
   return true;
 }
 
+// The parts of a Let> line's parameter text as Let cuts them; `fast` stays false where Let
+// trims, evaluates a braced value, resolves the name, or has side effects.
+void CompileLet(const std::string& params, LetForm& f) {
+  f.fast = false;
+  size_t eq = params.find('=');
+  if (eq == std::string::npos) return;
+  std::string rawName = params.substr(0, eq);
+  std::string value = params.substr(eq + 1);
+  if (value.size() >= 2 && value.front() == '{' && value.back() == '}') return;
+  if (rawName.empty() || rawName.find('%') != std::string::npos) return;
+  if (rawName == "RND_SEED" || rawName == "APP_TITLE" || rawName == "DECIMAL_SEPARATOR" || rawName == "THOUSAND_SEPARATOR")
+    return;
+  f.target.name = rawName;
+  f.target.upper = UpperAscii(rawName);
+  if (f.target.upper == "LOCALVARS") return;
+  f.op = 0;
+  for (char c : {'+', '*', '/', '-'}) {
+    size_t p = params.find(c);
+    if (p != std::string::npos) {
+      if (p > eq) {
+        f.op = c;
+        f.left.Set(std::string_view(params).substr(eq + 1, p - eq - 1));
+        f.right.Set(std::string_view(params).substr(p + 1));
+      }
+      break;
+    }
+  }
+  f.value.Set(value);
+  f.fast = true;
+}
+
+// Let> on the running line's kept form; false when the general Let must run (nothing has been
+// resolved then).
+bool KeptLet(Engine& e, const std::string& params) {
+  CompiledLine* cl = e.HasRun() ? e.run().current : nullptr;
+  if (!cl || &cl->params != &params) return false;
+  LineForm& lf = cl->Form();
+  LetForm& f = lf.let;
+  if (!lf.letReady) {
+    CompileLet(params, f);
+    lf.letReady = true;
+  }
+  if (!f.fast || e.vars().FixedIs(kIgnoreSpaces, "1")) return false;
+  std::string scratch, leftScratch, rightScratch;
+  const std::string* assigned = nullptr;
+  if (f.op) {
+    const std::string& left = e.Resolve(f.left, leftScratch);
+    const std::string& right = e.Resolve(f.right, rightScratch);
+    int64_t l = 0, r = 0;
+    if ((f.op == '+' || f.op == '-') && PlainWholeNumber(left, l) && PlainWholeNumber(right, r) &&
+        std::llabs(f.op == '+' ? l + r : l - r) < 1000000000000000) {
+      // Exact as doubles, and printed as whole numbers below 10^15.
+      char buf[24];
+      char* end = std::to_chars(buf, buf + sizeof buf, f.op == '+' ? l + r : l - r).ptr;
+      std::string_view result(buf, static_cast<size_t>(end - buf));
+      if (!e.AssignFast(f.target, result)) e.PutVariable(f.target.name, result);
+      return true;
+    }
+    double lv = 0, rv = 0, res = 0;
+    bool computed = false;
+    if (NumericValue(left, lv) && NumericValue(right, rv)) {
+      if (f.op == '/' && rv == 0) {
+        e.PerformError("Division by zero");
+        return true;
+      }
+      computed = Compute(lv, rv, f.op, res);
+    } else if (TryTextToFloat(left, NumberFormat::decimal(), lv) && TryTextToFloat(right, NumberFormat::decimal(), rv)) {
+      computed = Compute(lv, rv, f.op, res);
+    }
+    if (computed) {
+      scratch = FormatGeneral(res);
+      assigned = &scratch;
+    } else {
+      scratch = e.GetVariable(f.value.text);
+      assigned = &scratch;
+    }
+  } else {
+    assigned = &e.Resolve(f.value, scratch);
+  }
+  if (!e.AssignFast(f.target, *assigned)) e.PutVariable(f.target.name, *assigned);
+  return true;
+}
+
 }  // namespace
 
 void Engine::Let(const std::string& params) {
+  if (KeptLet(*this, params)) return;
   size_t eq = params.find('=');
   if (eq == std::string::npos) {
     PerformError("Error with Let>" + params + ", = missing.");

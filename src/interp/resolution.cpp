@@ -13,6 +13,12 @@ namespace tw {
 
 namespace {
 
+// VariableStore::FixedIs for a one-character value, without a string comparison.
+bool FixedIsChar(const VariableStore& vs, FixedEntry e, char c, bool absent) {
+  const std::string* v = vs.Fixed(e);
+  return v ? v->size() == 1 && (*v)[0] == c : absent;
+}
+
 bool IsBraced(std::string_view s) { return s.size() >= 2 && s.front() == '{' && s.back() == '}'; }
 
 // Restores a fixed entry's value when leaving a scope of code.
@@ -259,6 +265,109 @@ std::string Engine::GetVariable2(std::string_view text, bool keep, bool& found) 
     if (s == 0) return r;
   }
   return std::string(text);
+}
+
+const std::string& Engine::Resolve(ParamRef& p, std::string& scratch) {
+  if (m_run && m_scriptArgs.empty() && p.kind != ParamRef::Kind::kOther) {
+    VariableStore& vs = *m_run->store;
+    if (!FixedIsChar(vs, kIgnoreSpaces, '1', false)) {
+      const bool implicitNames = FixedIsChar(vs, kVarExplicit, '0', true);
+      if (p.kind == ParamRef::Kind::kPlain) {
+        // GetVariable2's plain path: the innermost variable of that name, else the text.
+        if (!implicitNames || p.hasBlank) return p.text;
+        if (p.changes != t_variableChanges) {
+          p.entry = nullptr;
+          long s = vs.Innermost(p.text);
+          if (s >= 0) {
+            const Scope& sc = vs.scope(static_cast<size_t>(s));
+            int pos = sc.Find(p.text);
+            if (pos >= 0) p.entry = &sc.at(static_cast<size_t>(pos));
+          }
+          p.changes = t_variableChanges;
+        }
+        return p.entry ? p.entry->Value : p.text;
+      }
+      // FastReference, with its lookups kept.
+      if (p.changes != t_variableChanges) {
+        const std::vector<uint32_t>& filled = vs.FilledScopes();
+        p.resolving = filled.empty() ? nullptr : &vs.scope(filled.back());
+        p.literalPercentName = vs.Holders(p.text) != nullptr;
+        p.entry = nullptr;
+        long s = vs.Innermost(p.name);
+        if (s >= 0) {
+          const Scope& sc = vs.scope(static_cast<size_t>(s));
+          int pos = sc.Find(p.name);
+          if (pos >= 0) p.entry = &sc.at(static_cast<size_t>(pos));
+        }
+        p.changes = t_variableChanges;
+      }
+      if (!p.resolving) return p.text;
+      if (!(implicitNames && p.literalPercentName)) {
+        if (!p.entry || p.entry->Value == p.name) return p.text;
+        const std::string& v = p.entry->Value;
+        bool percent = false, blank = false;
+        for (char c : v) {
+          percent |= c == '%';
+          blank |= c == ' ';
+        }
+        if (!percent) {
+          // A number text can name a variable only where some name starts like a number.
+          bool numberLike = !v.empty() && ((v[0] >= '0' && v[0] <= '9') || v[0] == '+' || v[0] == '-');
+          if (!implicitNames || blank || (numberLike && !p.resolving->HasNumberLikeName()) || p.resolving->Find(v) < 0)
+            return v;
+        }
+      }
+    }
+  }
+  scratch = GetVariable(p.text);
+  return scratch;
+}
+
+bool Engine::AssignFast(AssignTarget& t, std::string_view value) {
+  if (!m_run || !m_scriptArgs.empty() || t.name.empty()) return false;
+  if (m_options.maxValueBytes != 0 && value.size() > m_options.maxValueBytes) return false;
+  if (value.find('%') != std::string_view::npos) return false;
+  VariableStore& vs = *m_run->store;
+  if (FixedIsChar(vs, kIgnoreSpaces, '1', false) || t.upper == "LOCALVARS") return false;
+  if (t.changes != t_variableChanges) {
+    // PutVariable's choice of scopes; it depends on the names present, the scopes open and
+    // LOCALVARS, whose entry is watched so that a new value of it moves the counter.
+    Scope& s0 = vs.scope(0);
+    if (static_cast<size_t>(kLocalVars) < s0.size()) s0.at(kLocalVars).watched = true;
+    const std::string* lv = vs.Fixed(kLocalVars);
+    size_t top = vs.depth() - 1;
+    size_t first = top;
+    bool searchLower = !(lv && *lv == "1");
+    if (lv && *lv == "0") first = top == 0 ? 0 : top - 1;
+    t.count = 0;
+    Scope& sc = vs.scope(first);
+    int pos = sc.Find(t.upper);
+    if (pos >= 0) {
+      t.entries[t.count++] = &sc.at(static_cast<size_t>(pos));
+    } else if (searchLower) {
+      if (const std::vector<uint32_t>* holders = vs.Holders(t.upper)) {
+        for (auto it = holders->rbegin(); it != holders->rend(); ++it) {
+          if (*it >= first) continue;
+          Scope& lower = vs.scope(*it);
+          int p = lower.Find(t.upper);
+          if (p < 0) continue;
+          if (t.count == 2) {
+            t.count = 0;  // many holders: the general assignment
+            break;
+          }
+          t.entries[t.count++] = &lower.at(static_cast<size_t>(p));
+        }
+      }
+    }
+    t.changes = t_variableChanges;
+  }
+  if (t.count == 0) return false;
+  uint32_t now = TickCount32();
+  for (uint8_t k = 0; k < t.count; ++k) {
+    Scope::AssignEntry(*t.entries[k], value);
+    t.entries[k]->TickCount = now;
+  }
+  return true;
 }
 
 std::string Engine::GetVariable(std::string_view text, bool keep) {

@@ -1,6 +1,8 @@
 // The run loop: preparing a run, the line cycle, and the end of a run.
 #include <sched.h>
 
+#include <charconv>
+
 #include "interp/engine.h"
 #include "interp/handler_registry.h"
 #include "interp/interpreter.h"
@@ -13,6 +15,9 @@
 namespace tw {
 
 namespace {
+
+// Whether `s` is the one character `c` (cheaper than comparing with a literal on every line).
+bool IsText(const std::string& s, char c) { return s.size() == 1 && s[0] == c; }
 
 bool IsNullDevice(const std::string& f) {
   std::string u = UpperAscii(f);
@@ -34,7 +39,9 @@ void SetLineNum(VariableStore& vs, long number) {
   Scope& s0 = vs.scope(0);
   if (s0.empty()) return;
   s0.at(kLineNum).LineNum = static_cast<int32_t>(number);
-  s0.SetValue(kLineNum, std::to_string(number));
+  char buf[24];
+  auto end = std::to_chars(buf, buf + sizeof buf, number).ptr;
+  s0.AssignValue(kLineNum, std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
 std::string StartStopText(const Engine& e, const Run& run, bool start) {
@@ -139,36 +146,35 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
       break;
     }
     long index = run.ptr;
-    std::string line = run.lines[static_cast<size_t>(index)];
+    size_t ix = static_cast<size_t>(index);
+    // The line is read in place and compiled on its first run. An Include> line replaces
+    // itself, so it runs from a copy.
+    if (run.compiled.size() != run.lines.size()) run.compiled.resize(run.lines.size());
+    CompiledLine* cl = &run.compiled[ix];
+    if (!cl->ready) CompileLine(run.lines[ix], *cl);
+    const std::string* line = &run.lines[ix];
+    std::string includeLine;
+    CompiledLine includeCompiled;
+    if (cl->include) {
+      includeLine = *line;
+      line = &includeLine;
+      CompileLine(includeLine, includeCompiled);
+      cl = &includeCompiled;
+    }
     ++run.ptr;
     SetLineNum(vs, run.ptr);
     if (e.StopRequested()) continue;
     // _WRITE_LOG_FILE is read where each line is logged, so a line that switches logging logs
     // its own END line by the new value.
-    auto logLines = [&] { return run.lg == "3" && e.Setting(HotSetting::kWriteLogFile) != "0"; };
-    if (logLines()) e.LogStep("START: " + LoggedLine(e, line));
-    uint32_t stepDelay = MyStrToInt(e.Setting(HotSetting::kStepDelay));
+    auto logLines = [&] { return IsText(run.lg, '3') && e.Setting(HotSetting::kWriteLogFile) != "0"; };
+    if (logLines()) e.LogStep("START: " + LoggedLine(e, *line));
+    uint32_t stepDelay = e.StepDelay();
     if (stepDelay != 0) e.VRWait(static_cast<int32_t>(stepDelay));
-    HandleComments(e, run, line);
+    if (cl->blockCommentStart || cl->lineComment) HandleComments(e, run, *line);
     // FIXME: imported-function calls arrive with the library-call commands.
-    bool included = false;
-    if (StartsWithNoCase(LineT(line), "INC") && (!e.options().allowCode || e.options().allowCode("INC"))) {
-      HandleInclude(e, run, line);
-      included = true;
-    }
-    std::string codeText;
-    size_t ix = static_cast<size_t>(index);
-    if (!included && ix < run.codes.size() && !run.codes[ix].empty()) {
-      codeText = run.codes[ix];
-    } else {
-      codeText = Recognise(line);
-      if (!included) {
-        if (run.codes.size() < run.lines.size()) run.codes.resize(run.lines.size());
-        run.codes[ix] = codeText;
-      }
-    }
-    if (codeText == "EXI") {
-      std::string_view t = LineT(line);
+    if (cl->include && (!e.options().allowCode || e.options().allowCode("INC"))) HandleInclude(e, run, *line);
+    if (cl->packed == PackedCode("EXI")) {
+      std::string_view t = LineT(*line);
       size_t gt = t.find('>');
       std::string arg = gt == std::string_view::npos ? std::string() : std::string(t.substr(gt + 1));
       e.set_exit_code(static_cast<int>(MyStrToIntSigned(e.GetVariable(arg))));
@@ -176,9 +182,9 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
       // FIXME: close the run's custom dialogs here once dialogs exist.
     }
     if (rs.Terminated) break;
-    Dispatch(e, run, codeText, line);
-    if (logLines()) e.LogStep("  END: " + LoggedLine(e, line));
-    if (run.lg != "0" && e.Setting(HotSetting::kDumpVars) == "1") WriteVariableDump(e);
+    Dispatch(e, run, *cl, *line);
+    if (logLines()) e.LogStep("  END: " + LoggedLine(e, *line));
+    if (!IsText(run.lg, '0') && IsText(e.Setting(HotSetting::kDumpVars), '1')) WriteVariableDump(e);
   }
 
   if (!code) {

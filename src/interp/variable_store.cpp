@@ -25,8 +25,15 @@ int Scope::Find(std::string_view upperName) const {
   return it == m_index.end() ? -1 : it->second;
 }
 
+namespace {
+bool NumberLike(const std::string& name) {
+  return !name.empty() && ((name[0] >= '0' && name[0] <= '9') || name[0] == '+' || name[0] == '-');
+}
+}  // namespace
+
 int Scope::Append(VariableEntry entry) {
   int pos = static_cast<int>(m_vars.size());
+  if (NumberLike(entry.VarName)) ++m_numberLikeNames;
   m_index.emplace(entry.VarName, pos);
   m_vars.push_back(std::move(entry));
   NoteVariableChange();
@@ -41,7 +48,11 @@ void Scope::RemoveAt(int pos) {
 void Scope::Reindex() {
   NoteVariableChange();
   m_index.clear();
-  for (size_t i = 0; i < m_vars.size(); ++i) m_index.emplace(m_vars[i].VarName, static_cast<int>(i));
+  m_numberLikeNames = 0;
+  for (size_t i = 0; i < m_vars.size(); ++i) {
+    m_index.emplace(m_vars[i].VarName, static_cast<int>(i));
+    if (NumberLike(m_vars[i].VarName)) ++m_numberLikeNames;
+  }
 }
 
 namespace {
@@ -105,8 +116,10 @@ void VariableStore::PopScope() {
 }
 
 uint32_t TickCount32() {
+  // The coarse clock is read without a system call; its few milliseconds of resolution are
+  // plenty for a time stamp of assignments.
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
 }

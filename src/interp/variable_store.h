@@ -72,6 +72,15 @@ class Scope {
     e.Value = std::move(value);
     if (e.watched) NoteVariableChange();
   }
+  // SetValue into the entry's own buffer.
+  void AssignValue(size_t i, std::string_view value) { AssignEntry(m_vars[i], value); }
+  static void AssignEntry(VariableEntry& e, std::string_view value) {
+    e.Value.assign(value.data(), value.size());
+    if (e.watched) NoteVariableChange();
+  }
+  // Whether some name here starts like a number (a digit or a sign), so that a number text
+  // could name a variable.
+  bool HasNumberLikeName() const { return m_numberLikeNames != 0; }
   const VariableEntry& at(size_t i) const { return m_vars[i]; }
   const std::vector<VariableEntry>& vars() const { return m_vars; }
 
@@ -82,6 +91,7 @@ class Scope {
   void RemoveAt(int pos);
   void Reindex();
   std::vector<VariableEntry> m_vars;
+  size_t m_numberLikeNames = 0;
   // Name -> position in m_vars. Names compare ignoring ASCII case, so a lookup costs one hash.
   std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> m_index;
 };
@@ -169,12 +179,18 @@ class VariableStore {
     uint64_t changes = 0;
     bool valid = false;
     std::string value;
+    uint64_t version = 0;  // moves whenever `value` is worked out again
+    uint64_t numberVersion = ~uint64_t{0};  // the version `number` was read from
+    uint32_t number = 0;  // the value as a whole number (MyStrToInt)
   };
   // The remembered value of a setting read on every line (valid only while `changes` is
   // the current count and `valid` is set).
   CachedValue& Hot(HotSetting which) { return m_hot[static_cast<size_t>(which)]; }
 
   RunState run;
+  // The working directory and change count at which CWD was last found current.
+  uint64_t cwdCheckedChanges = ~uint64_t{0};
+  uint64_t cwdCheckedGeneration = 0;
   // The command families' own state for this run (connections, dialogs, tray icons ...).
   FamilyStates families;
 
