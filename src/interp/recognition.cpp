@@ -65,6 +65,8 @@ const Group kGroups[] = {
     {"TIM", {{"TIMEADD", RuleKind::Prefix, "TMA"}, {"TIMEDIFF", RuleKind::Prefix, "TMD"}, {"TIMEPART", RuleKind::Prefix, "TMP"}, {"TIMELOCAL", RuleKind::Prefix, "TML"}, {"TIMER", RuleKind::Prefix, "TMR"}}},
     {"OBJ", {{"OBJECTSENDTEXT", RuleKind::Prefix, "OST"}, {"OBJECTSENDKEYS", RuleKind::Prefix, "OSK"}}},
     {"HTM", {{"HTMLENCODE", RuleKind::Prefix, "HTE"}, {"HTMLDECODE", RuleKind::Prefix, "HTD"}}},
+    {"IEG", {{"IEGETTAGSBYATTRIB", RuleKind::Prefix, "IGA"}}},
+    {"IET", {{"IETAGEVENTBYATTRIB", RuleKind::Prefix, "ITE"}}},
 };
 
 bool RuleMatches(const Rule& r, std::string_view t) {
