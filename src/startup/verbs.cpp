@@ -83,7 +83,8 @@ int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath
   const std::string& line = o.commandLine;
   if (line.find("-NOSTOPKEY") == std::string::npos && line.find("/NOSTOPKEY") == std::string::npos)
     ConnectStopAndPauseKeys(engine);
-  // A code no script can set tells whether the script set one itself (Exit>), whatever value.
+  // A marker in place of the code tells whether the script set one itself (Exit>). A script that
+  // sets this very value ends with status 0 either way, as only its low byte reaches the parent.
   constexpr int kUnset = INT_MIN;
   engine.set_exit_code(kUnset);
   Engine::RunResult r = engine.RunScript3(args[script], RunKind::File, "0", "", "");
