@@ -7,6 +7,7 @@ packages=(
   libpcre2-dev libssl-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libxi-dev libxfixes-dev libxext-dev libxres-dev libxrandr-dev
   xvfb openbox xterm x11-utils x11-xserver-utils xdotool fonts-dejavu-core ccache
+  dpkg-dev
   clang libclang-rt-14-dev
 )
 missing=()

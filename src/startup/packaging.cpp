@@ -123,12 +123,12 @@ PackagingRequest ParsePackagingRequest(const std::vector<std::string>& args, std
 int Package(const PackagingRequest& r, const PackagingEnvironment& env, platform::Ui& ui) {
   if (!DestinationFolderExists(r.destination)) {
     ui.MessageDlg(kNoDestinationFolder, platform::BoxType::Error, platform::kButtonOK);
-    return 0;
+    return 1;
   }
   if (!Exists(r.source)) {
     if (!r.quiet)
       ui.MessageDlg("Error: " + r.source + " does not exist.", platform::BoxType::Error, platform::kButtonOK);
-    return 0;
+    return 1;
   }
   // Packaging a script onto itself would replace it (and -DEL then delete the result).
   if (fileio::SameFile(r.source, r.destination))

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_verb.h"
 #include "platform/ui.h"
 #include "startup/command_line_codec.h"
 #include "startup/container.h"
@@ -75,12 +76,17 @@ int ProgramMain(int argc, char** argv) {
 
   const std::string verb = args.size() > 1 ? args[1] : std::string();
   if (verb == "run") return RunFileVerb(args, exePath);
+  if (verb == "check") return check::CheckVerb(args);
   if (verb == "--help" || verb == "-h") {
     std::fputs(kUsage, stdout);
     return 0;
   }
   if (verb == "--commands") return ListCommandsVerb();
   if (verb == "help") return HelpVerb(std::vector<std::string>(args.begin() + 2, args.end()), stdout, stderr);
+  if (verb == "--version") {
+    std::printf("tarnwick %s\n", TARNWICK_VERSION);
+    return 0;
+  }
 
   const std::string commandLine = JoinCommandLine(args);
   if (ParseSwitches(args, commandLine, run.embeddedCommandLine).compile) {
@@ -88,7 +94,11 @@ int ProgramMain(int argc, char** argv) {
     env.engineDir = DirName(exePath);
     return Package(ParsePackagingRequest(args, commandLine), env, ui);
   }
-  return 0;
+  // Without arguments, and with only the old-style switches (-HIDE, /NOSTOPKEY, ...), the engine
+  // has nothing to run and ends at once. Anything else is a verb or option it does not know.
+  if (verb.empty() || (verb[0] == '/' || (verb[0] == '-' && verb.rfind("--", 0) != 0))) return 0;
+  std::fprintf(stderr, "tarnwick: unknown verb or option %s\n%s", verb.c_str(), kUsage);
+  return 2;
 }
 
 }  // namespace tw::startup

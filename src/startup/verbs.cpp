@@ -1,6 +1,7 @@
 // The engine's verbs for people writing scripts.
 #include "startup/verbs.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "interp/command_table.h"
@@ -13,17 +14,23 @@
 namespace tw::startup {
 
 const char kUsage[] =
-    "usage: tarnwick run [--sim-desktop DESKTOP.ini | --headless] FILE.scp [/name=value ...]\n"
+    "usage: tarnwick run [--sim-desktop DESKTOP.ini | --headless] [--fail-on-error] FILE.scp [/name=value ...]\n"
     "                                                  run a script file; --sim-desktop runs it\n"
     "                                                  against the simulated desktop described in\n"
     "                                                  DESKTOP.ini and prints every desktop action\n"
     "                                                  (other commands still act for real);\n"
-    "                                                  --headless on a private virtual X server\n"
+    "                                                  --headless on a private virtual X server;\n"
+    "                                                  --fail-on-error exits with 1 when the script\n"
+    "                                                  reported errors and did not set the exit code\n"
+    "       tarnwick check FILE.scp                    report what the script would meet, without\n"
+    "                                                  running it (FILE:LINE: warning|error: text);\n"
+    "                                                  exit status 1 when an error was found\n"
     "       tarnwick -COMPILE FILE.scp DEST [-DEL] [-QUIET] [-OPTS:TEXT [-ICON:FILE.ico]]\n"
     "                                                  package a script as the executable DEST\n"
     "       tarnwick help [KEYWORD | CODE | FAMILY]    the commands by family, or one command's entry\n"
     "       tarnwick --commands                        every command: code, built or not, minimum\n"
     "                                                  parameters, keywords\n"
+    "       tarnwick --version                         the engine's version\n"
     "       tarnwick --help                            this text\n";
 
 int ListCommandsVerb() {
@@ -43,6 +50,7 @@ int ListCommandsVerb() {
 
 int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath) {
   BackendRequest request;
+  bool failOnError = false;
   size_t script = 2;
   while (script < args.size() && args[script].rfind("--", 0) == 0) {
     if (args[script] == "--sim-desktop" && script + 1 < args.size()) {
@@ -50,6 +58,9 @@ int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath
       script += 2;
     } else if (args[script] == "--headless") {
       request.headless = true;
+      ++script;
+    } else if (args[script] == "--fail-on-error") {
+      failOnError = true;
       ++script;
     } else {
       std::fprintf(stderr, "tarnwick: unknown option %s\n%s", args[script].c_str(), kUsage);
@@ -78,11 +89,18 @@ int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath
   const std::string& line = o.commandLine;
   if (line.find("-NOSTOPKEY") == std::string::npos && line.find("/NOSTOPKEY") == std::string::npos)
     ConnectStopAndPauseKeys(engine);
+  // A marker in place of the code tells whether the script set one itself (Exit>). A script that
+  // sets this very value ends with status 0 either way, as only its low byte reaches the parent.
+  constexpr int kUnset = INT_MIN;
+  engine.set_exit_code(kUnset);
   Engine::RunResult r = engine.RunScript3(args[script], RunKind::File, "0", "", "");
   std::fflush(stdout);
   // A script that could not be read ran nothing: that is a failure, whatever Exit> would say.
   if (!r.loaded) return 1;
-  return engine.exit_code();
+  const bool exitSet = engine.exit_code() != kUnset;
+  // Unattended runs ask for errors to show in the exit status; Exit> still has the last word.
+  if (failOnError && r.numErrors > 0 && !exitSet) return 1;
+  return exitSet ? engine.exit_code() : 0;
 }
 
 }  // namespace tw::startup

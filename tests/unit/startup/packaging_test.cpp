@@ -226,7 +226,7 @@ TEST_F(PackagingTest, MissingFolderOrSource) {
     std::FILE* fresh = std::tmpfile();
     std::swap(fresh, m_messages);
     std::fclose(fresh);
-    EXPECT_EQ(Package(c.extra, c.source, c.destination), 0) << c.what;
+    EXPECT_EQ(Package(c.extra, c.source, c.destination), 1) << c.what;
     EXPECT_EQ(Messages(), c.messages) << c.what;
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("out"))) << c.what;
   }

@@ -109,15 +109,18 @@ TEST_F(RoundTrip, WithIconAndDeletedSource) {
 }
 
 TEST_F(RoundTrip, MissingSourceOrFolder) {
+  // A failed packaging exits with 1, also when -QUIET keeps it from saying so.
   test::ProgramOutcome quiet = Compile({"-QUIET"}, "none.scp");
-  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.exitCode, 1);
   EXPECT_EQ(quiet.out + quiet.err, "");
 
   test::ProgramOutcome loud = Compile({}, "none.scp");
   EXPECT_EQ(loud.err, "Error: none.scp does not exist.\n");
+  EXPECT_EQ(loud.exitCode, 1);
 
   test::ProgramOutcome noFolder = Compile({}, "a.scp", "a.bin");
   EXPECT_EQ(noFolder.err, "Error: Destination Folder Does Not Exist.\n");
+  EXPECT_EQ(noFolder.exitCode, 1);
   EXPECT_FALSE(std::filesystem::exists(exe()));
   EXPECT_FALSE(std::filesystem::exists(m_src.file("a.bin")));
 }
