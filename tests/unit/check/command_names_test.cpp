@@ -2,7 +2,6 @@
 // code it is listed under, and every code of the command table that has keywords is reachable.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "check/command_names.h"
@@ -22,15 +21,12 @@ TEST(CommandNames, EveryKeywordIsRecognisedAsItsCode) {
       EXPECT_EQ(check::CodeOfKeyword(keyword), code) << keyword << " is listed under two codes";
     }
   };
-  // The codes whose keywords are not known: their lines get no prefix warning.
-  const std::set<std::string> kUnnamed = {"GAC", "GHL", "CRX", "ICO", "RPL", "MNU", "TBR",
-                                          "ISC", "XRF", "FI2", "IEG", "IET", "IEW"};
-  std::set<std::string> unnamed;
+  // Every code of the command table has a keyword in the reference, so every line can be told
+  // apart from one recognised only by its first letters.
   for (const CommandDef& d : CommandTable()) {
+    EXPECT_FALSE(check::KeywordsOf(d.code).empty()) << d.code;
     checkCode(d.code);
-    if (check::KeywordsOf(d.code).empty()) unnamed.insert(d.code);
   }
-  EXPECT_EQ(unnamed, kUnnamed);
   for (const char* code : kLoopCodes) {
     EXPECT_FALSE(check::KeywordsOf(code).empty()) << code;
     checkCode(code);
