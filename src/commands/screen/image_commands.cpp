@@ -100,6 +100,12 @@ void ExplainMiss(Engine& e, const std::string& needleName, const Image& needle, 
     return;
   }
   ClosestPlace c = FindClosest(hay.image, needle, tolerance);
+  if (!c.found) {
+    e.LogStep("Image search: " + needleName + " not found in " + hay.what + " with tolerance " +
+              std::to_string(tolerance) + "; not even its top-left or centre pixel comes within 48 per channel "
+              "anywhere: another picture, or other colours");
+    return;
+  }
   char mean[32];
   std::snprintf(mean, sizeof mean, "%.1f", c.meanDifference);
   e.LogStep("Image search: " + needleName + " not found in " + hay.what + " with tolerance " +

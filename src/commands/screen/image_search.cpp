@@ -3,6 +3,8 @@
 #include "commands/screen/image_search.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -149,18 +151,37 @@ ClosestPlace FindClosest(const Image& haystack, const Image& needle, int toleran
   sample.erase(std::unique(sample.begin(), sample.end(), [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }),
                sample.end());
 
+  // Places are scored only where the needle's top-left or centre pixel comes near (at last
+  // within a loose tolerance, so that a wrong colour depth still leads there); a wrong picture
+  // has no such place and the log says so.
   constexpr size_t kKeep = 8;
+  const int loose = std::max(t, 48);
   std::vector<std::pair<int, Point>> candidates;  // sample misses, place
-  for (int y = 0; y + h <= haystack.height; ++y)
-    for (int x = 0; x + w <= haystack.width; ++x) {
-      int misses = 0;
-      for (const Point& p : sample) misses += ChannelDistance(needle.At(p.x, p.y), haystack.At(x + p.x, y + p.y)) >= t;
-      if (candidates.size() < kKeep || misses < candidates.back().first) {
-        candidates.push_back({misses, {x, y}});
-        std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (candidates.size() > kKeep) candidates.pop_back();
-      }
+  auto score = [&](int x, int y) {
+    const int bound = candidates.size() < kKeep ? INT32_MAX : candidates.back().first;
+    int misses = 0;
+    for (const Point& p : sample) {
+      misses += ChannelDistance(needle.At(p.x, p.y), haystack.At(x + p.x, y + p.y)) >= t;
+      if (misses >= bound) return;
     }
+    candidates.push_back({misses, {x, y}});
+    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (candidates.size() > kKeep) candidates.pop_back();
+  };
+  const int columns = haystack.width - w + 1;
+  // Places where a key pixel matches within the tolerance come first; only when there are none
+  // does the loose tolerance widen the search (it can admit most of a plain screen).
+  for (int within : {t, loose}) {
+    for (Point key : {Point{0, 0}, Point{w / 2, h / 2}})
+      for (int y = 0; y + h <= haystack.height; ++y)
+        ScanRow(haystack.Row(y + key.y) + key.x, columns, needle.At(key.x, key.y), within == 1 ? 0 : within,
+                [&](int x) { score(x, y); });
+    if (!candidates.empty()) break;
+  }
+  if (candidates.empty()) {
+    best.found = false;
+    return best;
+  }
 
   best.differing = INT64_MAX;
   for (const auto& [score, at] : candidates) {

@@ -31,15 +31,16 @@ std::vector<Point> FindImage(const Image& haystack, const Image& needle, int tol
 // The place where the needle comes closest (fewest pixels outside the tolerance), for
 // explaining a miss.
 struct ClosestPlace {
-  bool found = false;       // false when the needle does not fit the haystack
+  bool found = false;       // false when no place came near (or the needle does not fit)
   Point at;                 // top-left corner
   int64_t differing = 0;    // needle pixels outside the tolerance there
   int64_t pixels = 0;       // needle pixels in all
   int largestDifference = 0;  // the largest channel difference among them
   double meanDifference = 0;  // the mean of the largest channel difference of each differing pixel
 };
-// Every place is scored on a spread sample of needle pixels; the best few are then counted in
-// full, so the answer is exact for the place it names and near the best place of all.
+// Places where the needle's top-left or centre pixel is within 48 (or the tolerance) per channel
+// are scored on a spread sample of needle pixels; the best few are then counted in full, so the
+// answer is exact for the place it names and near the best place of all.
 ClosestPlace FindClosest(const Image& haystack, const Image& needle, int tolerance);
 
 // The point reported for an occurrence at `topLeft` of a `w` x `h` needle in point mode `mode`
