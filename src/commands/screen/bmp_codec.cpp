@@ -118,7 +118,9 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image& out, std::string& error)
     if (count > 256) count = 256;
     size_t at = 14 + size_t(headerSize) + (compression == 3 && headerSize < 52 ? 12 : 0);
     if (at > size) return Fail(error, "its palette is missing");
-    count = std::min(count, (size - at) / entry);
+    // The palette ends where the pixels begin (or with the file).
+    size_t paletteEnd = pixelOffset > at && pixelOffset <= size ? pixelOffset : size;
+    count = std::min(count, (paletteEnd - at) / entry);
     palette.assign(size_t(1) << bits, 0);
     for (size_t i = 0; i < count && i < palette.size(); ++i) {
       const uint8_t* c = data + at + i * entry;

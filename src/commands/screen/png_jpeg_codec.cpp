@@ -31,6 +31,8 @@ void WritePngBytes(png_structp png, png_bytep data, png_size_t count) {
 }
 
 void PngWarning(png_structp, png_const_charp) {}
+// Quiet: the caller reports the failure in its own words.
+[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 struct JpegError {
   jpeg_error_mgr manager;
@@ -53,7 +55,7 @@ bool DecodePng(const uint8_t* data, size_t size, Image& out, std::string& error)
     error = "not a PNG file";
     return false;
   }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -113,7 +115,7 @@ bool DecodePng(const uint8_t* data, size_t size, Image& out, std::string& error)
 
 bool EncodePng(const Image& image, std::vector<uint8_t>& out, std::string& error) {
   out.clear();
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
