@@ -13,9 +13,9 @@ namespace tw::screen {
 
 using platform::Image;
 
-// Readers refuse images larger than this many pixels (a 16384 x 16384 picture), which bounds the
-// memory a file can make the engine allocate.
-inline constexpr uint64_t kMaxImagePixels = uint64_t{16384} * 16384;
+// Readers refuse images of more pixels than an 8K screen (7680 x 4320), which bounds the memory
+// a small file (run-length encoded or compressed) can make the engine allocate to about 130 MB.
+inline constexpr uint64_t kMaxImagePixels = uint64_t{7680} * 4320;
 
 enum class ImageFormat { Bmp, Png, Jpeg };
 
