@@ -21,6 +21,12 @@ seed_corpus() {
       find tests/scripts -name '*.scp' -not -path '*/fixtures/*' -size -64k | LC_ALL=C sort |
         while IFS= read -r f; do cp "$f" "$dir/$(echo "${f#tests/scripts/}" | tr / _)"; done
       echo "$dir" ;;
+    bmp_fuzz|png_fuzz)
+      # The screen tests' pictures: every bitmap and PNG kind they use.
+      local ext=bmp; [ "$name" = png_fuzz ] && ext=png
+      rm -rf "$dir"; mkdir -p "$dir"
+      find tests/scripts/screen/fixtures -name "*.$ext" | LC_ALL=C sort | while IFS= read -r f; do cp "$f" "$dir/"; done
+      echo "$dir" ;;
   esac
 }
 # The longest input a target is given (libFuzzer's default otherwise).

@@ -9,6 +9,12 @@ packages=(
   xvfb openbox xterm x11-utils x11-xserver-utils xdotool fonts-dejavu-core ccache
   dpkg-dev
   clang libclang-rt-14-dev
+  libxdamage-dev
+  libpng-dev
+  libjpeg-dev
+  python3-pil
+  python3-opencv
+  imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,6 +104,10 @@ struct EngineOptions {
   // Stops the run instead of storing a longer value (0: no limit), so that text doubling in a
   // loop cannot exhaust a sandbox's memory.
   size_t maxValueBytes = 0;
+  // Called after every reported script error (the flight recorder of `tarnwick run
+  // --record-errors`); the engine keeps the last `logTailLines` log lines for it (0: none).
+  std::function<void(Engine& engine, const std::string& errorText)> onScriptError;
+  size_t logTailLines = 0;
 };
 
 class Engine {
@@ -165,6 +170,8 @@ class Engine {
   void Stop();
   // Appends one line to the current run's log (when a log file is set).
   void LogStep(const std::string& text);
+  // The last log lines (up to EngineOptions::logTailLines), oldest first.
+  const std::deque<std::string>& LogTail() const { return m_logTail; }
   // Runs the Let command on 'name=value' text.
   void Let(const std::string& params);
 
@@ -222,6 +229,7 @@ class Engine {
   int32_t m_randSeed = 0;
   uint64_t m_linesRun = 0;
   std::vector<std::string> m_scriptArgs;
+  std::deque<std::string> m_logTail;
 };
 
 // Changes the process's working directory; every change of it goes through here, so the

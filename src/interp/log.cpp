@@ -38,8 +38,13 @@ void Engine::LogStep(const std::string& text) {
   if (!m_run) return;
   RunState& rs = m_run->store->run;
   const std::string& file = m_run->logFile.empty() ? rs.LogF : m_run->logFile;
-  if (file.empty()) return;
+  if (file.empty() && m_options.logTailLines == 0) return;
   std::string line = TimeStamp() + " - " + text + "\r\n";
+  if (m_options.logTailLines > 0) {
+    m_logTail.push_back(line.substr(0, line.size() - 2));
+    while (m_logTail.size() > m_options.logTailLines) m_logTail.pop_front();
+  }
+  if (file.empty()) return;
   if (KeepLogOpen(*this)) {
     if (!rs.MyLog) rs.MyLog = std::fopen(file.c_str(), "ab");
     if (!rs.MyLog) return;
@@ -78,8 +83,14 @@ void Engine::PerformError(const std::string& text) {
     if (a == platform::BoxAnswer::Abort) Stop();
   }
   PutVariable("LAST_ERROR", text);
-  if (!rs.LogF.empty()) LogStep("Error In Line: " + line + " - " + text);
+  if (!rs.LogF.empty()) {
+    LogStep("Error In Line: " + line + " - " + text);
+  } else if (m_options.logTailLines > 0) {  // the flight recorder keeps errors also without a log
+    m_logTail.push_back(TimeStamp() + " - Error In Line: " + line + " - " + text);
+    while (m_logTail.size() > m_options.logTailLines) m_logTail.pop_front();
+  }
   rs.onerror = true;
+  if (m_options.onScriptError) m_options.onScriptError(*this, text);
 }
 
 }  // namespace tw

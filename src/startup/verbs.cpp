@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "commands/screen/flight_recorder.h"
 #include "interp/command_table.h"
 #include "interp/engine.h"
 #include "interp/handler_registry.h"
@@ -14,14 +15,17 @@
 namespace tw::startup {
 
 const char kUsage[] =
-    "usage: tarnwick run [--sim-desktop DESKTOP.ini | --headless] [--fail-on-error] FILE.scp [/name=value ...]\n"
+    "usage: tarnwick run [--sim-desktop DESKTOP.ini | --headless] [--fail-on-error] [--record-errors DIR]\n"
+    "                    FILE.scp [/name=value ...]\n"
     "                                                  run a script file; --sim-desktop runs it\n"
     "                                                  against the simulated desktop described in\n"
     "                                                  DESKTOP.ini and prints every desktop action\n"
     "                                                  (other commands still act for real);\n"
     "                                                  --headless on a private virtual X server;\n"
     "                                                  --fail-on-error exits with 1 when the script\n"
-    "                                                  reported errors and did not set the exit code\n"
+    "                                                  reported errors and did not set the exit code;\n"
+    "                                                  --record-errors saves a screen picture and\n"
+    "                                                  the last 50 log lines to DIR for every error\n"
     "       tarnwick check FILE.scp                    report what the script would meet, without\n"
     "                                                  running it (FILE:LINE: warning|error: text);\n"
     "                                                  exit status 1 when an error was found\n"
@@ -51,10 +55,14 @@ int ListCommandsVerb() {
 int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath) {
   BackendRequest request;
   bool failOnError = false;
+  std::string recordFolder;
   size_t script = 2;
   while (script < args.size() && args[script].rfind("--", 0) == 0) {
     if (args[script] == "--sim-desktop" && script + 1 < args.size()) {
       request.simDesktopFile = args[script + 1];
+      script += 2;
+    } else if (args[script] == "--record-errors" && script + 1 < args.size()) {
+      recordFolder = args[script + 1];
       script += 2;
     } else if (args[script] == "--headless") {
       request.headless = true;
@@ -84,6 +92,13 @@ int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath
   o.commandLine = JoinCommandLine(args);
   o.ui = backends.ui.get();
   o.desktop = backends.desktop.get();
+  if (!recordFolder.empty()) {
+    std::string error;
+    if (!screen::InstallFlightRecorder(o, recordFolder, error)) {
+      std::fprintf(stderr, "tarnwick: --record-errors: %s\n", error.c_str());
+      return 2;
+    }
+  }
   InstallInterruptHandler();
   Engine engine(o);
   const std::string& line = o.commandLine;

@@ -1,0 +1,20 @@
+// The flight recorder of `tarnwick run --record-errors DIR`: every reported script error leaves
+// a picture of the screen and the run's last log lines in DIR.
+#pragma once
+
+#include <string>
+
+#include "interp/engine.h"
+
+namespace tw::screen {
+
+// How many log lines each record keeps.
+inline constexpr size_t kRecordedLogLines = 50;
+
+// Sets `options` up to record into `folder` (created when missing): error-NNN.png, a capture of
+// the whole screen (left out without a desktop), and error-NNN.log, the error, its line and the
+// last log lines. NNN counts the errors of the process from 001. False with `error` set when the
+// folder cannot be made.
+bool InstallFlightRecorder(EngineOptions& options, const std::string& folder, std::string& error);
+
+}  // namespace tw::screen
