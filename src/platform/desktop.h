@@ -7,6 +7,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/pointer.h"
+#include "platform/screen.h"
 #include "platform/session.h"
 #include "platform/status.h"
 #include "platform/windows.h"
@@ -23,6 +24,7 @@ class Desktop {
   virtual Pointer& pointer() = 0;
   virtual Windows& windows() = 0;
   virtual Session& session() = 0;
+  virtual Screen& screen() = 0;
 };
 
 }  // namespace tw::platform

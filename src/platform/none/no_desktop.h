@@ -7,7 +7,7 @@
 
 namespace tw::platform {
 
-class NoDesktop final : public Desktop, Keyboard, Pointer, Windows, Session {
+class NoDesktop final : public Desktop, Keyboard, Pointer, Windows, Session, Screen {
  public:
   explicit NoDesktop(std::string reason = "No desktop: DISPLAY is not set");
 
@@ -16,6 +16,7 @@ class NoDesktop final : public Desktop, Keyboard, Pointer, Windows, Session {
   Pointer& pointer() override { return *this; }
   Windows& windows() override { return *this; }
   Session& session() override { return *this; }
+  Screen& screen() override { return *this; }
 
   // Keyboard
   Status SendKeyEvent(uint8_t, uint8_t, uint32_t) override { return Fail(); }
@@ -63,6 +64,15 @@ class NoDesktop final : public Desktop, Keyboard, Pointer, Windows, Session {
   void WakeScreen() override {}
   bool DisableScreenSaver() override { return false; }
   void EnableScreenSaver() override {}
+
+  // Screen
+  Result<Rect> Bounds() override { return Result<Rect>::Fail(Fail()); }
+  Result<Size> PrimarySize() override { return Result<Size>::Fail(Fail()); }
+  Status Capture(const Rect&, Image&) override { return Fail(); }
+  Result<int64_t> PixelColour(int, int) override { return Result<int64_t>::Fail(Fail()); }
+  Result<ScreenWatch> Watch(const Rect&) override { return Result<ScreenWatch>::Fail(Fail()); }
+  uint64_t Changes(ScreenWatch) override { return 0; }
+  void Unwatch(ScreenWatch) override {}
 
  private:
   Status Fail() const { return Status::Fail(Failure::NoDesktop, m_reason); }

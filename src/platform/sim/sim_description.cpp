@@ -68,6 +68,7 @@ class Parser {
     std::string value;
     if (!Value(Trim(line.substr(eq + 1)), value)) return false;
     if (m_section == Part::None) return Fail("key \"" + key + "\" before any [desktop] or [window N] section");
+    if (m_section == Part::Paint) return PaintKey(key, value);
     return m_section == Part::Desktop ? DesktopKey(key, value) : WindowKey(key, value);
   }
 
@@ -106,7 +107,14 @@ class Parser {
       m_section = Part::Window;
       return true;
     }
-    return Fail("unknown section [" + name + "] (expected [desktop] or [window N])");
+    if (name.rfind("paint", 0) == 0 && (name.size() == 5 || name[5] == ' ' || name[5] == '\t')) {
+      SimPaintDescription paint;
+      paint.line = m_line;
+      m_desc.paints.push_back(paint);
+      m_section = Part::Paint;
+      return true;
+    }
+    return Fail("unknown section [" + name + "] (expected [desktop], [window N] or [paint N])");
   }
 
   template <class T>
@@ -144,6 +152,36 @@ class Parser {
     return true;
   }
 
+  // A colour number in decimal (red + green * 256 + blue * 65536), or "red,green,blue".
+  bool Colour(const std::string& key, const std::string& value, uint32_t& out) {
+    if (value.find(',') != std::string::npos) {
+      std::vector<int> v;
+      if (!Numbers(key, value, ',', v, 3)) return false;
+      for (int c : v)
+        if (c < 0 || c > 255) return Fail("bad colour \"" + value + "\" for " + key + " (channels are 0 to 255)");
+      out = uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16;
+      return true;
+    }
+    return Number<uint32_t>(key, value, out, 0, 0xFFFFFF);
+  }
+
+  bool PaintKey(const std::string& key, const std::string& value) {
+    SimPaintDescription& paint = m_desc.paints.back();
+    std::vector<int> v;
+    if (key == "rect") {
+      if (!Numbers(key, value, ',', v, 4)) return false;
+      if (v[2] < 0 || v[3] < 0) return Fail("bad value \"" + value + "\" for rect (width and height are not negative)");
+      paint.left = v[0];
+      paint.top = v[1];
+      paint.width = v[2];
+      paint.height = v[3];
+      return true;
+    }
+    if (key == "colour" || key == "color") return Colour(key, value, paint.colour);
+    if (key == "after_ms") return Millis(key, value, paint.afterMs);
+    return Fail("unknown key \"" + key + "\" in [paint]");
+  }
+
   bool Millis(const std::string& key, const std::string& value, int64_t& out) {
     return Number<int64_t>(key, value, out, 0, int64_t{1} << 40);
   }
@@ -174,6 +212,7 @@ class Parser {
       m_foregroundLine = m_line;
       return Number<WindowHandle>(key, value, m_desc.foreground, 0, UINT64_MAX);
     }
+    if (key == "background") return Colour(key, value, m_desc.background);
     if (key == "stop_after_ms") return Millis(key, value, m_desc.stopAfterMs);
     if (key == "pause_after_ms") {
       m_desc.pauseAfterMs.clear();
@@ -252,7 +291,7 @@ class Parser {
     return true;
   }
 
-  enum class Part { None, Desktop, Window };
+  enum class Part { None, Desktop, Window, Paint };
   SimDesktopDescription& m_desc;
   std::string& m_error;
   int m_line = 0;

@@ -31,6 +31,14 @@ struct SimWindowDescription {
   bool refuseClose = false;
 };
 
+// A rectangle of one colour painted on the simulated screen, at the start or after a delay.
+struct SimPaintDescription {
+  int line = 0;
+  int left = 0, top = 0, width = 0, height = 0;
+  uint32_t colour = 0;       // a colour number: red + green * 256 + blue * 65536
+  int64_t afterMs = 0;       // 0: painted from the start
+};
+
 struct SimDesktopDescription {
   Size screen{1920, 1080};
   Point pointer{0, 0};
@@ -42,6 +50,8 @@ struct SimDesktopDescription {
   int64_t stopAfterMs = 0;               // 0: the stop key is never pressed
   std::vector<int64_t> pauseAfterMs;     // each one press of the pause key
   std::vector<SimWindowDescription> windows;    // in section order
+  uint32_t background = 0;                      // the screen's colour number under the paints
+  std::vector<SimPaintDescription> paints;      // in section order
 };
 
 // Reads a description; false with `error` as "line N: what is wrong" when it cannot.

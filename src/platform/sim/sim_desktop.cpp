@@ -65,6 +65,12 @@ SimulatedDesktop::SimulatedDesktop(const SimDesktopDescription& desc)
     if (s.closeAfterMs > 0) m_timed.push_back({s.closeAfterMs, TimedKind::Close, s.handle});
     m_windows.emplace(s.handle, std::move(w));
   }
+  m_pixels = Image(m_screen.width, m_screen.height, FromColourNumber(desc.background));
+  m_paints = desc.paints;
+  for (size_t i = 0; i < m_paints.size(); ++i) {
+    if (m_paints[i].afterMs > 0) m_timed.push_back({m_paints[i].afterMs, TimedKind::Paint, i});
+    else Paint(m_paints[i]);
+  }
   std::stable_sort(m_timed.begin(), m_timed.end(),
                    [](const TimedChange& a, const TimedChange& b) { return a.atMs < b.atMs; });
   m_start = std::chrono::steady_clock::now();
@@ -92,6 +98,10 @@ void SimulatedDesktop::ApplyDueChanges() {
   int64_t nowMs = ElapsedMicros() / 1000;
   while (m_nextTimed < m_timed.size() && m_timed[m_nextTimed].atMs <= nowMs) {
     const TimedChange& change = m_timed[m_nextTimed++];
+    if (change.kind == TimedKind::Paint) {
+      Paint(m_paints[change.window]);
+      continue;
+    }
     Window& w = m_windows.at(change.window);
     switch (change.kind) {
       case TimedKind::Appear:
@@ -104,6 +114,8 @@ void SimulatedDesktop::ApplyDueChanges() {
         break;
       case TimedKind::Focus:
         if (Find(change.window)) MakeActive(w);
+        break;
+      case TimedKind::Paint:
         break;
     }
     ++m_changes;

@@ -12,7 +12,7 @@
 
 namespace tw::platform::sim {
 
-class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Session {
+class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Session, Screen {
  public:
   explicit SimulatedDesktop(const SimDesktopDescription& desc);
 
@@ -22,6 +22,7 @@ class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Se
   Pointer& pointer() override { return *this; }
   Windows& windows() override { return *this; }
   Session& session() override { return *this; }
+  Screen& screen() override { return *this; }
   void SetActionLog(std::FILE* log) override { m_log = log; }
   const std::vector<std::string>& Actions() const override { return m_actions; }
   std::string TypedText(WindowHandle window) const override;
@@ -71,6 +72,15 @@ class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Se
   bool DisableScreenSaver() override;
   void EnableScreenSaver() override;
 
+  // Screen (sim_screen.cpp): the background with the paints due so far; windows draw nothing.
+  Result<Rect> Bounds() override;
+  Result<Size> PrimarySize() override;
+  Status Capture(const Rect& area, Image& out) override;
+  Result<int64_t> PixelColour(int x, int y) override;
+  Result<ScreenWatch> Watch(const Rect& area) override;
+  uint64_t Changes(ScreenWatch watch) override;
+  void Unwatch(ScreenWatch watch) override;
+
  private:
   struct Window {
     SimWindowDescription desc;
@@ -86,11 +96,11 @@ class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Se
     uint8_t vk, scan;
     uint32_t flags;
   };
-  enum class TimedKind { Appear, Close, Focus };
+  enum class TimedKind { Appear, Close, Focus, Paint };
   struct TimedChange {
     int64_t atMs;
     TimedKind kind;
-    WindowHandle window;
+    WindowHandle window;  // Paint: the index of the paint
   };
 
   void Record(const std::string& line);
@@ -114,6 +124,7 @@ class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Se
   void MakeActive(Window& w);
   void Remove(Window& w);
   void FocusNextIfLost();
+  void Paint(const SimPaintDescription& paint);
   bool WithinActive(WindowHandle handle);
 
   std::FILE* m_log = nullptr;
@@ -136,6 +147,11 @@ class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Se
   std::vector<WindowHandle> m_stack;  // top-level windows, front to back
   WindowHandle m_foreground;
   uint64_t m_changes = 1;
+
+  Image m_pixels;  // the screen, 0x00RRGGBB
+  std::vector<SimPaintDescription> m_paints;
+  std::map<ScreenWatch, std::pair<Rect, uint64_t>> m_watches;  // area, changes
+  ScreenWatch m_nextWatch = 1;
 
   std::chrono::steady_clock::time_point m_start;
   std::vector<TimedChange> m_timed;  // by time, then section order

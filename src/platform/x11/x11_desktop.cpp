@@ -1,8 +1,10 @@
-// The real X11 desktop: one connection shared by the keyboard, pointer, windows and session parts.
+// The real X11 desktop: one connection shared by the keyboard, pointer, windows, session and screen
+// parts.
 #include "platform/x11/x11_desktop.h"
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_input.h"
+#include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_session.h"
 #include "platform/x11/x11_windows.h"
 
@@ -17,10 +19,12 @@ class X11Desktop final : public Desktop {
         m_session(MakeSession(*m_connection)),
         m_windows(MakeWindows(*m_connection)),
         m_keyboard(MakeKeyboard(*m_connection)),
-        m_pointer(MakePointer(*m_connection)) {}
+        m_pointer(MakePointer(*m_connection)),
+        m_screen(MakeScreen(*m_connection)) {}
 
   // The parts go before the connection they use.
   ~X11Desktop() override {
+    m_screen.reset();
     m_pointer.reset();
     m_keyboard.reset();
     m_windows.reset();
@@ -32,6 +36,7 @@ class X11Desktop final : public Desktop {
   Pointer& pointer() override { return *m_pointer; }
   Windows& windows() override { return *m_windows; }
   Session& session() override { return *m_session; }
+  Screen& screen() override { return *m_screen; }
 
  private:
   std::unique_ptr<Connection> m_connection;
@@ -39,6 +44,7 @@ class X11Desktop final : public Desktop {
   std::unique_ptr<Windows> m_windows;
   std::unique_ptr<Keyboard> m_keyboard;
   std::unique_ptr<Pointer> m_pointer;
+  std::unique_ptr<Screen> m_screen;
 };
 
 }  // namespace

@@ -57,7 +57,7 @@ class X11Pointer final : public Pointer {
   }
 
   Result<Size> ScreenSize() override {
-    Screen* s = ScreenOfDisplay(m_display, m_connection.screen());
+    ::Screen* s = ScreenOfDisplay(m_display, m_connection.screen());
     return Result<Size>::Of({WidthOfScreen(s), HeightOfScreen(s)});
   }
 
