@@ -57,6 +57,7 @@ void EventWatcher::Tick(Engine& e) {
   m_needsWindows = m_needsInput = m_needsFiles = m_needsProcesses = false;
   m_needsClock = m_needsCustom = m_needsPixels = false;
   m_pollsInput = false;
+  m_pollsPixels = false;
   if (m_files) m_files->NewTick();
   m_seenChanges = e.desktop().session().ChangeCount();
   m_seenInputs = e.desktop().session().InputCount();
@@ -205,8 +206,37 @@ bool EventWatcher::MousePosFires(Engine& e, const EventReg& r) {
   return fires;
 }
 
-bool EventWatcher::PixelFires(Engine&, const EventReg&) {
-  return false;  // FIXME: reads the screen once the platform has a screen interface
+bool EventWatcher::PixelFires(Engine& e, const EventReg& r) {
+  std::optional<PixelPoint> at = PixelPointOf(r.evInfo);
+  std::optional<int64_t> colour = ColourOf(r.evExtra);
+  if (!at || !colour) return false;
+  platform::Screen& screen = e.desktop().screen();
+  auto it = std::find_if(m_pixelAnswers.begin(), m_pixelAnswers.end(),
+                         [&](const PixelAnswer& a) { return a.info == r.evInfo && a.extra == r.evExtra; });
+  if (it == m_pixelAnswers.end()) {
+    PixelAnswer a{r.evInfo, r.evExtra};
+    platform::Result<platform::ScreenWatch> w = screen.Watch({at->x, at->y, at->x + 1, at->y + 1});
+    if (w.ok()) a.watch = w.value;
+    it = m_pixelAnswers.insert(m_pixelAnswers.end(), std::move(a));
+  }
+  if (it->watch < 0) {
+    m_pollsPixels = true;
+  } else {
+    // The count is read before the pixel, so drawing during the read is seen at the next tick.
+    const uint64_t changes = screen.Changes(it->watch);
+    if (it->known && changes == it->changes) return it->fires;
+    it->changes = changes;
+  }
+  platform::Result<int64_t> read = screen.PixelColour(at->x, at->y);
+  it->fires = read.ok() && read.value >= 0 && read.value == *colour;
+  it->known = true;
+  return it->fires;
+}
+
+void EventWatcher::RunEnded(Engine& e) {
+  for (const PixelAnswer& a : m_pixelAnswers)
+    if (a.watch >= 0) e.desktop().screen().Unwatch(a.watch);
+  m_pixelAnswers.clear();
 }
 
 const std::tm& EventWatcher::LocalNow() {
@@ -237,7 +267,11 @@ void EventWatcher::PlanWait(Engine& e, WaitPlan& plan) {
   }
   if (m_needsProcesses) wakeBy(m_processes.NextRefresh());
   if (m_needsCustom) wakeBy(m_lastTick + kCustomInterval);
-  if (m_needsPixels) wakeBy(m_lastTick + kPixelPollInterval);
+  if (m_needsPixels) {
+    if (m_pollsPixels) wakeBy(m_lastTick + kPixelPollInterval);
+    for (const PixelAnswer& a : m_pixelAnswers)
+      if (a.watch >= 0 && e.desktop().screen().Changes(a.watch) != a.changes) wakeBy(due);
+  }
   if (m_needsClock) {
     // The next change of the minute (DATE and TIME change only with it), checked at least once
     // a second in case the clock is set.

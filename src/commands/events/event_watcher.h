@@ -36,7 +36,7 @@ class EventWatcher final : public FamilyState {
   // that cannot report them.
   static constexpr std::chrono::milliseconds kCustomInterval{10};
   static constexpr std::chrono::milliseconds kInputPollInterval{10};
-  // How often a wait wakes to read a pixel (the screen reports no changes to the watcher).
+  // How often a wait wakes to read a pixel the screen cannot watch for drawing.
   static constexpr std::chrono::milliseconds kPixelPollInterval{20};
 
   // One tick, when one is due: CUSTOM checks and their handlers, then the handler of the last
@@ -46,6 +46,7 @@ class EventWatcher final : public FamilyState {
   // descriptor when file kinds are registered.
   void PlanWait(Engine& e, WaitPlan& plan);
   bool Performing() const { return m_performing; }
+  void RunEnded(Engine& e) override;
 
  private:
   // The name of the handler to run: the last registration that fires (HandleEvents).
@@ -86,6 +87,17 @@ class EventWatcher final : public FamilyState {
   std::vector<InputAnswer> m_inputAnswers;
   bool m_watchingInput = false;
   bool m_pollsInput = false;  // set by a tick that tested keys or the pointer on a desktop that cannot report them
+
+  // Pixel answers by registration, valid while the screen reports no drawing at the pixel.
+  struct PixelAnswer {
+    std::string info, extra;
+    int watch = -1;  // -1: the screen cannot watch it, the pixel is read at every tick
+    uint64_t changes = 0;
+    bool known = false;
+    bool fires = false;
+  };
+  std::vector<PixelAnswer> m_pixelAnswers;
+  bool m_pollsPixels = false;
 
   std::unique_ptr<FileWatch> m_files;
   ProcessSnapshot m_processes;
