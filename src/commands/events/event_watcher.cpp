@@ -55,7 +55,7 @@ void EventWatcher::Tick(Engine& e) {
   FlagScope performing(m_performing);
   m_held = false;
   m_needsWindows = m_needsInput = m_needsFiles = m_needsProcesses = false;
-  m_needsClock = m_needsCustom = m_needsPixels = false;
+  m_needsClock = m_needsCustom = m_needsPixels = m_needsPointer = false;
   m_pollsInput = false;
   m_pollsPixels = false;
   if (m_files) m_files->NewTick();
@@ -104,7 +104,7 @@ bool EventWatcher::Fires(Engine& e, const EventReg& r) {
   const EventKind kind = KindOf(r.evType);
   switch (kind) {
     case EventKind::KeyDown: m_needsInput = true; return KeyDownFires(e, r);
-    case EventKind::MousePos: m_needsInput = true; return MousePosFires(e, r);
+    case EventKind::MousePos: m_needsInput = m_needsPointer = true; return MousePosFires(e, r);
     case EventKind::WindowOpen:
     case EventKind::WindowNotOpen: m_needsWindows = true; return WindowKindFires(e, kind, r);
     case EventKind::WindowNewActive: m_needsWindows = true; return NewActiveFires(e);
@@ -194,15 +194,17 @@ bool EventWatcher::MousePosFires(Engine& e, const EventReg& r) {
   auto it = std::find_if(m_inputAnswers.begin(), m_inputAnswers.end(), [&](const InputAnswer& a) {
     return a.kind == EventKind::MousePos && a.info == r.evInfo && a.extra == r.evExtra;
   });
-  if (inputs != 0 && it != m_inputAnswers.end() && it->inputs == inputs) return it->fires;
+  const Clock::time_point now = Clock::now();
+  if (inputs != 0 && it != m_inputAnswers.end() && it->inputs == inputs && now - it->read < kPointerRefresh)
+    return it->fires;
   bool fires = false;
   int32_t x = MyStrToIntSigned(r.evInfo), y = MyStrToIntSigned(r.evExtra);
   if (x >= 0 && y >= 0) {
     platform::Result<platform::Point> p = e.desktop().pointer().Position();
     fires = p.ok() && p.value.x == x && p.value.y == y;
   }
-  if (it == m_inputAnswers.end()) m_inputAnswers.push_back({EventKind::MousePos, r.evInfo, r.evExtra, inputs, fires});
-  else *it = {EventKind::MousePos, r.evInfo, r.evExtra, inputs, fires};
+  if (it == m_inputAnswers.end()) m_inputAnswers.push_back({EventKind::MousePos, r.evInfo, r.evExtra, inputs, fires, now});
+  else *it = {EventKind::MousePos, r.evInfo, r.evExtra, inputs, fires, now};
   return fires;
 }
 
@@ -261,6 +263,7 @@ void EventWatcher::PlanWait(Engine& e, WaitPlan& plan) {
     if (m_pollsInput) wakeBy(m_lastTick + kInputPollInterval);
     else if (session.InputCount() != m_seenInputs) wakeBy(due);
   }
+  if (m_needsPointer) wakeBy(m_lastTick + kPointerRefresh);
   if (m_needsFiles && m_files) {
     if (m_files->fd() >= 0) plan.fds.push_back(m_files->fd());
     if (m_files->Polling()) wakeBy(m_files->NextPoll());

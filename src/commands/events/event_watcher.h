@@ -36,6 +36,9 @@ class EventWatcher final : public FamilyState {
   // that cannot report them.
   static constexpr std::chrono::milliseconds kCustomInterval{10};
   static constexpr std::chrono::milliseconds kInputPollInterval{10};
+  // Another program can warp the pointer without any input event: MOUSE_POS reads the position
+  // again at least this often.
+  static constexpr std::chrono::milliseconds kPointerRefresh{50};
   // How often a wait wakes to read a pixel the screen cannot watch for drawing.
   static constexpr std::chrono::milliseconds kPixelPollInterval{20};
 
@@ -83,10 +86,12 @@ class EventWatcher final : public FamilyState {
     std::string info, extra;
     uint64_t inputs = 0;
     bool fires = false;
+    Clock::time_point read{};
   };
   std::vector<InputAnswer> m_inputAnswers;
   bool m_watchingInput = false;
-  bool m_pollsInput = false;  // set by a tick that tested keys or the pointer on a desktop that cannot report them
+  bool m_pollsInput = false;
+  bool m_needsPointer = false;  // set by a tick that tested keys or the pointer on a desktop that cannot report them
 
   // Pixel answers by registration, valid while the screen reports no drawing at the pixel.
   struct PixelAnswer {

@@ -43,7 +43,7 @@ class X11Session final : public Session {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     for (int type : {XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawButtonRelease, XI_RawMotion})
       XISetMask(bits, type);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XIEventMask mask{XIAllDevices, static_cast<int>(sizeof bits), bits};
     XISelectEvents(d, m_c.root(), &mask, 1);
     XFlush(d);
     m_inputs = 1;
