@@ -15,6 +15,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterWindowHandlers(r);
   RegisterInputHandlers(r);
   RegisterEventHandlers(r);
+  RegisterScreenTextHandlers(r);
 }
 
 }  // namespace tw

@@ -15,6 +15,7 @@ void RegisterEnvironmentHandlers(HandlerRegistry& r);    // commands/environment
 void RegisterWaitReadyHandlers(HandlerRegistry& r);      // commands/windows/: WaitReady
 void RegisterWindowHandlers(HandlerRegistry& r);         // commands/windows/: window commands
 void RegisterInputHandlers(HandlerRegistry& r);          // commands/input/: keys, Press, mouse
-void RegisterEventHandlers(HandlerRegistry& r);          // commands/events/: the event watcher
+void RegisterEventHandlers(HandlerRegistry& r);
+void RegisterScreenTextHandlers(HandlerRegistry& r);     // commands/screen_text/: OCR of the screen          // commands/events/: the event watcher
 
 }  // namespace tw

@@ -87,7 +87,9 @@ bool DispatchSpecial(Engine& e, Run& run, std::string& code, const std::string& 
   const uint32_t c = Packed(code);
   switch (c) {
     case Packed("GTR"):
-    case Packed("RDA"): return true;  // FIXME: screen text and dialogs arrive later
+      if (HandlerFn reset = Handlers().Find("GetTextReset")) reset(e, params);
+      return true;
+    case Packed("RDA"): return true;  // FIXME: dialogs arrive later
     case Packed("VBR"):
     case Packed("VBE"): VBScriptMissing(e); return true;
     case Packed("ONE"):
