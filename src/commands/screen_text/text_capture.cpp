@@ -13,6 +13,7 @@ namespace {
 
 // Screen text is small (about 96 pixels per inch); Tesseract reads it best enlarged.
 constexpr int kScale = 3;
+constexpr int64_t kLargeArea = 1000000;
 constexpr int kScreenPpi = 96;
 
 // Puts words into lines: a word belongs to a line when their vertical middles are within half a
@@ -170,37 +171,47 @@ TextCapture::~TextCapture() = default;
 CapturedText TextCapture::Read(const platform::Image& image, int originX, int originY) {
   CapturedText out;
   if (image.width <= 0 || image.height <= 0) return out;
-  // Grey, enlarged by bilinear interpolation.
-  const int w = image.width * kScale, h = image.height * kScale;
-  std::vector<unsigned char> grey(static_cast<size_t>(image.width) * image.height);
+  // Grey, enlarged by bilinear interpolation (fixed point, weights in 1/256). Large areas are
+  // enlarged less: their cost grows with the pixels, and a whole screen's text reads well at 2.
+  const int scale = static_cast<int64_t>(image.width) * image.height <= kLargeArea ? kScale : kScale - 1;
+  const int w = image.width * scale, h = image.height * scale;
+  std::vector<uint16_t> grey(static_cast<size_t>(image.width) * image.height);
   for (size_t i = 0; i < grey.size(); ++i) {
     uint32_t p = image.pixels[i];
-    grey[i] = static_cast<unsigned char>((((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000);
+    grey[i] = static_cast<uint16_t>((((p >> 16) & 0xFF) * 77 + ((p >> 8) & 0xFF) * 150 + (p & 0xFF) * 29) >> 8);
   }
   std::vector<unsigned char> big(static_cast<size_t>(w) * h);
+  std::vector<int> x0s(w), x1s(w), fxs(w);
+  for (int x = 0; x < w; ++x) {
+    int sx = std::max(0, (2 * x + 1) * 256 / (2 * scale) - 128);  // source position in 1/256
+    x0s[x] = std::min(sx >> 8, image.width - 1);
+    x1s[x] = std::min(x0s[x] + 1, image.width - 1);
+    fxs[x] = sx & 0xFF;
+  }
   for (int y = 0; y < h; ++y) {
-    double sy = std::max(0.0, (y + 0.5) / kScale - 0.5);
-    int y0 = std::min(static_cast<int>(sy), image.height - 1), y1 = std::min(y0 + 1, image.height - 1);
-    double fy = sy - y0;
+    int sy = std::max(0, (2 * y + 1) * 256 / (2 * scale) - 128);
+    int y0 = std::min(sy >> 8, image.height - 1), y1 = std::min(y0 + 1, image.height - 1);
+    int fy = sy & 0xFF;
+    const uint16_t* r0 = grey.data() + static_cast<size_t>(y0) * image.width;
+    const uint16_t* r1 = grey.data() + static_cast<size_t>(y1) * image.width;
+    unsigned char* out = big.data() + static_cast<size_t>(y) * w;
     for (int x = 0; x < w; ++x) {
-      double sx = std::max(0.0, (x + 0.5) / kScale - 0.5);
-      int x0 = std::min(static_cast<int>(sx), image.width - 1), x1 = std::min(x0 + 1, image.width - 1);
-      double fx = sx - x0;
-      auto at = [&](int xx, int yy) { return grey[static_cast<size_t>(yy) * image.width + xx]; };
-      double v = (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) + (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
-      big[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(v + 0.5);
+      int fx = fxs[x];
+      int top = r0[x0s[x]] * (256 - fx) + r0[x1s[x]] * fx;
+      int bottom = r1[x0s[x]] * (256 - fx) + r1[x1s[x]] * fx;
+      out[x] = static_cast<unsigned char>((top * (256 - fy) + bottom * fy + (1 << 15)) >> 16);
     }
   }
   Api& a = *m_api;
   a.setImage(a.handle, big.data(), w, h, 1, w);
-  a.setSourceResolution(a.handle, kScreenPpi * kScale);
+  a.setSourceResolution(a.handle, kScreenPpi * scale);
   if (a.recognize(a.handle, nullptr) != 0) {
     a.clear(a.handle);
     return out;
   }
   auto toScreen = [&](int l, int t, int r, int b) {
-    return platform::Rect{originX + l / kScale, originY + t / kScale, originX + (r + kScale - 1) / kScale,
-                          originY + (b + kScale - 1) / kScale};
+    return platform::Rect{originX + l / scale, originY + t / scale, originX + (r + scale - 1) / scale,
+                          originY + (b + scale - 1) / scale};
   };
   if (TessResultIterator* it = a.getIterator(a.handle)) {
     TessPageIterator* page = a.pageIterator(it);
