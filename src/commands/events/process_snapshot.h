@@ -20,11 +20,11 @@ class ProcessSnapshot {
   using Clock = std::chrono::steady_clock;
   // How old the list may be. A process that starts or ends is seen at most this late, which a
   // script cannot tell from the moment a watcher thread would have looked.
-  static constexpr std::chrono::milliseconds kRefresh{50};
+  static constexpr std::chrono::milliseconds kRefresh{100};
   // How long after it appears a process is read again at each refresh.
   static constexpr std::chrono::milliseconds kYoung{1000};
   // Every process is read again this often (a process may replace its program at any age).
-  static constexpr std::chrono::milliseconds kFullRefresh{1000};
+  static constexpr std::chrono::milliseconds kFullRefresh{2000};
 
   // True when a running process matches `name` (file name or full path, without case); ended
   // processes waiting for their parent do not count.
