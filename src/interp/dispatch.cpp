@@ -87,7 +87,7 @@ bool DispatchSpecial(Engine& e, Run& run, std::string& code, const std::string& 
   const uint32_t c = Packed(code);
   switch (c) {
     case Packed("GTR"):
-      if (HandlerFn reset = Handlers().Find("GetTextReset")) reset(e, params);
+      if (HandlerFn reset = Handlers().Find(kTextCaptureReset)) reset(e, params);
       return true;
     case Packed("RDA"): return true;  // FIXME: dialogs arrive later
     case Packed("VBR"):

@@ -24,6 +24,9 @@ struct HandlerDef {
 // The handler name under which the dialogs family registers the reader of dialog blocks; it
 // consumes the block, leaving the run's pointer after it.
 inline constexpr const char* kDialogBlockReader = "ReadDialogBlock";
+// The handler name under which the screen text family registers GetTextInit/GetTextReset, which
+// the dispatcher reaches directly (the command table gives that code no handler).
+inline constexpr const char* kTextCaptureReset = "GetTextReset";
 
 // A family's hook, called by the engine: at the end of every run that is not a code run (after
 // the run's family states were released), or on every turn of the pump.

@@ -236,7 +236,7 @@ void UnloadAtEndOfRun(Engine& e) {
 
 void RegisterScreenTextHandlers(HandlerRegistry& r) {
   static const HandlerDef defs[] = {
-      {"GetTextReset", GetTextReset},
+      {kTextCaptureReset, GetTextReset},
       {"vrGetTextAtMain", vrGetTextAtMain},
       {"vrGetTextInRect", vrGetTextInRect},
       {"vrGetTextPos", vrGetTextPos},
