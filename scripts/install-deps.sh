@@ -15,6 +15,7 @@ packages=(
   python3-pil
   python3-opencv
   imagemagick
+  libtesseract-dev tesseract-ocr-eng
 )
 missing=()
 for p in "${packages[@]}"; do

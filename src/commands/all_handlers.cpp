@@ -15,6 +15,8 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterWindowHandlers(r);
   RegisterInputHandlers(r);
   RegisterScreenHandlers(r);
+  RegisterEventHandlers(r);
+  RegisterScreenTextHandlers(r);
 }
 
 }  // namespace tw

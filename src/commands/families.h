@@ -16,5 +16,7 @@ void RegisterWaitReadyHandlers(HandlerRegistry& r);      // commands/windows/: W
 void RegisterWindowHandlers(HandlerRegistry& r);         // commands/windows/: window commands
 void RegisterInputHandlers(HandlerRegistry& r);          // commands/input/: keys, Press, mouse
 void RegisterScreenHandlers(HandlerRegistry& r);         // commands/screen/: image search, pixels
+void RegisterEventHandlers(HandlerRegistry& r);          // commands/events/: the event watcher
+void RegisterScreenTextHandlers(HandlerRegistry& r);     // commands/screen_text/: OCR of the screen
 
 }  // namespace tw

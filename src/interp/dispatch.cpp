@@ -83,7 +83,9 @@ bool DispatchSpecial(Engine& e, Run& run, const CompiledLine& cl, const std::str
   const uint32_t c = cl.packed;
   switch (c) {
     case Packed("GTR"):
-    case Packed("RDA"): return true;  // FIXME: screen text and dialogs arrive later
+      if (HandlerFn reset = Handlers().Find(kTextCaptureReset)) reset(e, params);
+      return true;
+    case Packed("RDA"): return true;  // FIXME: dialogs arrive later
     case Packed("VBR"):
     case Packed("VBE"): VBScriptMissing(e); return true;
     case Packed("ONE"):

@@ -1,6 +1,7 @@
 // The engine's process-wide state: stop and pause, the pump, waits, settings.
 #include "interp/engine.h"
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <ctime>
@@ -99,11 +100,17 @@ void Engine::VRWait(int64_t ms) {
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     if (elapsed >= ms) return;
     ProcessMessages();
-    // Block on the desktop's events instead of polling; the event watcher's tick needs the
-    // pump every millisecond.
-    int64_t slice = Handlers().TickHooks().empty() ? std::min<int64_t>(ms - elapsed, 50) : 1;
-    desktop().session().WaitForEvents(static_cast<int>(slice));
+    // Block on the desktop's events instead of polling.
+    WaitForWake(std::min<int64_t>(ms - elapsed, 50));
   }
+}
+
+void Engine::WaitForWake(int64_t maxMs) {
+  WaitPlan plan;
+  plan.maxMs = std::max<int64_t>(maxMs, 1);
+  for (WaitHookFn hook : Handlers().WaitHooks()) hook(*this, plan);
+  plan.maxMs = std::clamp<int64_t>(plan.maxMs, 1, INT_MAX);
+  desktop().session().WaitForEvents(static_cast<int>(plan.maxMs), plan.fds);
 }
 
 // Mirrors GetVariable2("%NAME%"): the innermost variable NAME gives its value, resolved once

@@ -165,6 +165,9 @@ class Engine {
   void VRWait(int64_t ms);
   // One turn of the engine's pump: desktop events, the SIGINT stop request, the event tick.
   void ProcessMessages();
+  // Blocks until a desktop event, a wake-up a command family asked for (its next tick, a file
+  // descriptor) or `maxMs` (at least 1 ms); every wait loop calls it between two pumps.
+  void WaitForWake(int64_t maxMs);
   bool StopRequested() const { return m_stopRequested; }
   // Requests the stop of every run (stop key, Abort in an error box, Ctrl+C).
   void Stop();

@@ -2,6 +2,7 @@
 // file; the dispatcher finds them by the command table's handler name, ignoring case.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,23 @@ struct HandlerDef {
 // The handler name under which the dialogs family registers the reader of dialog blocks; it
 // consumes the block, leaving the run's pointer after it.
 inline constexpr const char* kDialogBlockReader = "ReadDialogBlock";
+// The handler name under which the screen text family registers GetTextInit/GetTextReset, which
+// the dispatcher reaches directly (the command table gives that code no handler).
+inline constexpr const char* kTextCaptureReset = "GetTextReset";
 
 // A family's hook, called by the engine: at the end of every run that is not a code run (after
 // the run's family states were released), or on every turn of the pump.
 using EngineHookFn = void (*)(Engine& engine);
+
+// What a wait blocks on: at most `maxMs` milliseconds, ending early when a desktop event arrives
+// or one of `fds` can be read.
+struct WaitPlan {
+  int64_t maxMs = 0;
+  std::vector<int> fds;
+};
+// A family's say in every wait: it lowers plan.maxMs to the moment its next tick is due and adds
+// the file descriptors whose readiness must wake the engine.
+using WaitHookFn = void (*)(Engine& engine, WaitPlan& plan);
 
 class HandlerRegistry {
  public:
@@ -44,12 +58,15 @@ class HandlerRegistry {
 
   void AddRunEndHook(EngineHookFn fn) { m_runEndHooks.push_back(fn); }
   void AddTickHook(EngineHookFn fn) { m_tickHooks.push_back(fn); }
+  void AddWaitHook(WaitHookFn fn) { m_waitHooks.push_back(fn); }
+  const std::vector<WaitHookFn>& WaitHooks() const { return m_waitHooks; }
   const std::vector<EngineHookFn>& RunEndHooks() const { return m_runEndHooks; }
   const std::vector<EngineHookFn>& TickHooks() const { return m_tickHooks; }
 
  private:
   std::vector<EngineHookFn> m_runEndHooks;
   std::vector<EngineHookFn> m_tickHooks;
+  std::vector<WaitHookFn> m_waitHooks;
 };
 
 // The registry holding every handler of the engine, filled on first use.

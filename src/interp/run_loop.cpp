@@ -89,7 +89,7 @@ static void PauseStep(Engine& e, const RunState& rs) {
   }
   while (e.paused()) {
     e.ProcessMessages();
-    e.desktop().session().WaitForEvents(50);
+    e.WaitForWake(50);
   }
 }
 

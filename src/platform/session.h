@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "platform/status.h"
 
@@ -14,12 +15,20 @@ class Session {
   virtual ~Session() = default;
   // Handles pending desktop events (stop and pause keys, window changes); never blocks.
   virtual void Pump() = 0;
-  // Blocks until a desktop event is pending or `timeoutMs` has passed (also ends early on a
-  // signal). Waits use it instead of polling.
-  virtual void WaitForEvents(int timeoutMs) = 0;
+  // Blocks until a desktop event is pending, one of `alsoReadable` (file descriptors of the
+  // engine's own watchers) can be read, or `timeoutMs` has passed (also ends early on a signal).
+  // Waits use it instead of polling.
+  virtual void WaitForEvents(int timeoutMs, std::span<const int> alsoReadable = {}) = 0;
   // A number that changes whenever the window list, a title or the active window may have
   // changed; waits skip a new search while it stays the same.
   virtual uint64_t ChangeCount() = 0;
+  // Asks the desktop to report the person's keys, buttons and pointer motion through
+  // InputCount() from now on (watchers of key and pointer state call it once).
+  virtual void WatchInput() {}
+  // A number that changes whenever a key or button goes down or up or the pointer moves, once
+  // WatchInput() was called; 0 when the desktop cannot tell, so callers poll instead. Keys and
+  // pointer moves the engine makes itself count too.
+  virtual uint64_t InputCount() { return 0; }
   // Grabs Shift+Esc (calls `onStop`) and Pause (calls `onPause`) for the whole desktop, with
   // every Num Lock / Caps Lock combination; the handlers run from Pump().
   virtual Status GrabStopAndPauseKeys(std::function<void()> onStop, std::function<void()> onPause) = 0;

@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "interp/engine.h"
-#include "interp/handler_registry.h"
 #include "interp/number_format.h"
 
 namespace tw::windows {
@@ -46,9 +45,7 @@ WaitEnd WaitOnDesktop(Engine& e, int64_t limitMs, const std::function<bool(bool)
     if (limited)
       block = std::min<int64_t>(block,
                                 std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
-    // The event watcher's tick wants the pump every millisecond.
-    if (!Handlers().TickHooks().empty()) block = 1;
-    session.WaitForEvents(static_cast<int>(std::max<int64_t>(block, 1)));
+    e.WaitForWake(block);
   }
 }
 

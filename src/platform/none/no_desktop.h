@@ -58,7 +58,7 @@ class NoDesktop final : public Desktop, Keyboard, Pointer, Windows, Session, Scr
 
   // Session: nothing to pump; waits sleep.
   void Pump() override {}
-  void WaitForEvents(int timeoutMs) override;
+  void WaitForEvents(int timeoutMs, std::span<const int> alsoReadable = {}) override;
   uint64_t ChangeCount() override { return 0; }
   Status GrabStopAndPauseKeys(std::function<void()>, std::function<void()>) override { return Fail(); }
   void WakeScreen() override {}

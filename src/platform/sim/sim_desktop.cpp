@@ -149,13 +149,15 @@ void SimulatedDesktop::Pump() {
   }
 }
 
-void SimulatedDesktop::WaitForEvents(int timeoutMs) {
+void SimulatedDesktop::WaitForEvents(int timeoutMs, std::span<const int> alsoReadable) {
   int64_t waitMicros = timeoutMs > 0 ? int64_t{timeoutMs} * 1000 : 0;
   int64_t next = NextDueMs();
   if (next >= 0) waitMicros = std::min(waitMicros, next * 1000 - ElapsedMicros());
   if (waitMicros <= 0) return;
   // Rounded up, so that the change is due on waking; a signal (Ctrl+C) ends the wait early.
-  poll(nullptr, 0, static_cast<int>((waitMicros + 999) / 1000));
+  std::vector<pollfd> fds;
+  for (int fd : alsoReadable) fds.push_back({fd, POLLIN, 0});
+  poll(fds.data(), fds.size(), static_cast<int>((waitMicros + 999) / 1000));
 }
 
 uint64_t SimulatedDesktop::ChangeCount() {

@@ -65,7 +65,7 @@ class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Se
 
   // Session
   void Pump() override;
-  void WaitForEvents(int timeoutMs) override;
+  void WaitForEvents(int timeoutMs, std::span<const int> alsoReadable = {}) override;
   uint64_t ChangeCount() override;
   Status GrabStopAndPauseKeys(std::function<void()> onStop, std::function<void()> onPause) override;
   void WakeScreen() override;

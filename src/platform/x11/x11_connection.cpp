@@ -87,11 +87,17 @@ void Connection::RemoveEventHandler(int id) {
     if (handlerId == id) handler = nullptr;
 }
 
-void Connection::WaitForEvents(int timeoutMs) {
+void Connection::WaitForEvents(int timeoutMs, std::span<const int> alsoReadable) {
   XFlush(m_display);
   if (XPending(m_display) > 0) return;
-  pollfd p{ConnectionNumber(m_display), POLLIN, 0};
-  poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+  pollfd one[1] = {{ConnectionNumber(m_display), POLLIN, 0}};
+  std::vector<pollfd> more;
+  if (!alsoReadable.empty()) {
+    more.push_back(one[0]);
+    for (int fd : alsoReadable) more.push_back({fd, POLLIN, 0});
+  }
+  pollfd* fds = more.empty() ? one : more.data();
+  poll(fds, more.empty() ? 1 : more.size(), timeoutMs < 0 ? 0 : timeoutMs);
 }
 
 int Connection::LastError() const { return t_lastError; }

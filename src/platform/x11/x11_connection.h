@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,8 +41,9 @@ class Connection {
   void RemoveEventHandler(int id);
   // Reads and dispatches every pending event; never blocks.
   void Pump();
-  // Blocks until an event is pending or `timeoutMs` has passed (a signal also ends it).
-  void WaitForEvents(int timeoutMs);
+  // Blocks until an event is pending, one of `alsoReadable` can be read or `timeoutMs` has
+  // passed (a signal also ends it).
+  void WaitForEvents(int timeoutMs, std::span<const int> alsoReadable = {});
 
   // The stop and pause handlers of the stop and pause keys. They live here because more than one
   // part sees those keys: the root-window key grabs, and the grabs that block the person's input

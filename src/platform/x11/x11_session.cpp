@@ -23,8 +23,32 @@ class X11Session final : public Session {
   }
 
   void Pump() override { m_c.Pump(); }
-  void WaitForEvents(int timeoutMs) override { m_c.WaitForEvents(timeoutMs); }
+  void WaitForEvents(int timeoutMs, std::span<const int> alsoReadable) override {
+    m_c.WaitForEvents(timeoutMs, alsoReadable);
+  }
   uint64_t ChangeCount() override { return m_changes; }
+
+  // Raw events reach every client that selects them on the root window, whichever window has
+  // the focus, so the person's keys and pointer wake a wait without polling.
+  void WatchInput() override {
+    if (m_watchingInput) return;
+    m_watchingInput = true;
+    Display* d = m_c.display();
+    int event = 0, error = 0, major = 2, minor = 0;
+    if (!XQueryExtension(d, "XInputExtension", &m_xiOpcode, &event, &error) ||
+        XIQueryVersion(d, &major, &minor) != Success) {
+      m_xiOpcode = -1;
+      return;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    for (int type : {XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawButtonRelease, XI_RawMotion})
+      XISetMask(bits, type);
+    XIEventMask mask{XIAllDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(d, m_c.root(), &mask, 1);
+    XFlush(d);
+    m_inputs = 1;
+  }
+  uint64_t InputCount() override { return m_inputs; }
 
   Status GrabStopAndPauseKeys(std::function<void()> onStop, std::function<void()> onPause) override {
     return x11::GrabStopAndPauseKeys(m_c, std::move(onStop), std::move(onPause));
@@ -68,6 +92,10 @@ class X11Session final : public Session {
 
  private:
   void OnEvent(const XEvent& e) {
+    if (e.type == GenericEvent && m_xiOpcode >= 0 && e.xcookie.extension == m_xiOpcode) {
+      ++m_inputs;
+      return;
+    }
     switch (e.type) {
       case CreateNotify:
       case DestroyNotify:
@@ -94,6 +122,9 @@ class X11Session final : public Session {
   Atom m_rootAtoms[3];
   Atom m_clientAtoms[4];
   uint64_t m_changes = 1;
+  bool m_watchingInput = false;
+  int m_xiOpcode = -1;
+  uint64_t m_inputs = 0;  // 0 until input is watched: callers poll
   bool m_saved = false;
   int m_timeout = 0, m_interval = 0, m_blanking = 0, m_exposures = 0;
 };

@@ -17,6 +17,7 @@ TEST(HandlerRegistry, EveryHandlerServesACommandOfTheTable) {
   std::set<std::string> tableNames;
   for (const CommandDef& d : CommandTable()) tableNames.insert(UpperAscii(d.handler));
   tableNames.insert(UpperAscii(kDialogBlockReader));
+  tableNames.insert(UpperAscii(kTextCaptureReset));
   for (const std::string& name : Handlers().Names())
     EXPECT_TRUE(tableNames.count(name)) << name << " is registered but no command uses it";
 }
