@@ -8,6 +8,8 @@ packages=(
   libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libxi-dev libxfixes-dev libxext-dev libxres-dev libxrandr-dev
   xvfb openbox xterm x11-utils x11-xserver-utils xdotool fonts-dejavu-core ccache
   clang libclang-rt-14-dev
+  libcurl4-openssl-dev
+  tinyproxy openssl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -14,6 +14,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterWaitReadyHandlers(r);
   RegisterWindowHandlers(r);
   RegisterInputHandlers(r);
+  RegisterNetHandlers(r);
 }
 
 }  // namespace tw

@@ -15,5 +15,6 @@ void RegisterEnvironmentHandlers(HandlerRegistry& r);    // commands/environment
 void RegisterWaitReadyHandlers(HandlerRegistry& r);      // commands/windows/: WaitReady
 void RegisterWindowHandlers(HandlerRegistry& r);         // commands/windows/: window commands
 void RegisterInputHandlers(HandlerRegistry& r);          // commands/input/: keys, Press, mouse
+void RegisterNetHandlers(HandlerRegistry& r);            // commands/net/: HTTP, connection test
 
 }  // namespace tw
