@@ -9,7 +9,7 @@ packages=(
   xvfb openbox xterm x11-utils x11-xserver-utils xdotool fonts-dejavu-core ccache
   clang libclang-rt-14-dev
   libcurl4-openssl-dev
-  tinyproxy openssl
+  tinyproxy openssl curl
 )
 missing=()
 for p in "${packages[@]}"; do
