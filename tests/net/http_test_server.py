@@ -18,6 +18,9 @@ Pages:
                      field with each file's name, type, size and SHA-256
   /slow?s=N          waits N seconds before answering
   /drop              promises 100000 bytes, sends 50000 and closes
+  /trickle?count=N&gap=G&stall=S
+                     sends N bytes "x", one every G seconds; with S, promises one byte more and
+                     then waits S seconds
   /bytes?n=N         N bytes of a repeating pattern (benchmarks)
 """
 import email.parser
@@ -112,6 +115,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
+        elif path == "/trickle":
+            count = int(query.get("count", ["5"])[0])
+            gap = float(query.get("gap", ["0.5"])[0])
+            stall = float(query.get("stall", ["0"])[0])
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(count + (1 if stall else 0)))
+            self.end_headers()
+            self.wfile.flush()
+            for _ in range(count):
+                time.sleep(gap)
+                self.wfile.write(b"x")
+                self.wfile.flush()
+            if stall:
+                time.sleep(stall)
+                self.close_connection = True
         elif path == "/bytes":
             n = int(query.get("n", ["0"])[0])
             self.send_response(200)

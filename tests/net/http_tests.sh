@@ -4,10 +4,10 @@
 # stopped by PID at the end.
 #   tests/net/http_tests.sh TARNWICK
 set -u
-engine=$1
+engine=$(realpath "$1")
 work=$(mktemp -d /tmp/tw-http.XXXXXX)
 . "$(dirname "$0")/net_servers.sh"
-cleanup() { stop_servers; rm -rf "$work"; }
+cleanup() { stop_servers; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"; }
 trap cleanup EXIT
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 failures=0
@@ -65,6 +65,9 @@ SOWriteLn>%r%
 Let>HTTP_TIMEOUT=1
 HTTPRequest>$H/slow?s=6,,GET,,r
 SOWriteLn>timeout: %r%
+Let>HTTP_TIMEOUT=2
+HTTPRequest>$H/trickle?count=6&gap=0.5,,GET,,r
+SOWriteLn>trickle: %r%
 SOWriteLn>done"
 expect_lines results <<'CASES'
 GET into a variable|get: Hello from the test server
@@ -80,6 +83,7 @@ without a charset, other bytes read as Windows-1252|no charset: Preis: 5 ¤
 HTTP_CHARSET overrides|charset set: Preis: 5 €
 HTTP_USERAGENT is sent|user-agent=TestAgent/2.0
 HTTP_TIMEOUT ends a silent server|timeout: 404 Error connecting to host
+HTTP_TIMEOUT counts from the last byte, not the start|trickle: xxxxxx
 the run goes on after failures|done
 CASES
 
@@ -147,13 +151,17 @@ SOWriteLn>drop: %r%
 HTTPRequest>$H/missing,$work/dl/missing.bin,GET,,r
 SOWriteLn>missing: %r%
 HTTPRequest>$H/hello,$work/no-such-folder/x.txt,GET,,r
-SOWriteLn>unsavable: %r%"
+SOWriteLn>unsavable: %r%
+Let>HTTP_TIMEOUT=1
+HTTPRequest>$H/trickle?count=3&gap=0.1&stall=8,$work/dl/stalled.bin,GET,,r
+SOWriteLn>stalled: %r%"
 expect_lines files <<CASES
 a saved download leaves the result alone|saved: untouched
 a dropped connection is a failure|drop over a file: 404 Error connecting to host
 |drop: 404 Error connecting to host
 an error page is not saved|missing: 404 HTTP/1.1 404 Not Found
 an unsavable file says so|unsavable: Error. Cannot save to $work/no-such-folder/x.txt
+a download that stalls past the time-out fails|stalled: 404 Error connecting to host
 CASES
 /usr/bin/python3 -c 'import sys; p=bytes(range(256))*4096; sys.stdout.buffer.write((p*3)[:3000000])' > "$work/expected.bin"
 cmp -s "$work/expected.bin" "$work/dl/whole.bin"; check "the download is byte for byte" $? "$(ls -l "$work/dl")"
@@ -197,8 +205,9 @@ grep -qx 'bad: 40\([17]\) HTTP/1.[01] 40\1 [A-Za-z ]*' "$work/proxy.out"; check 
 grep -qx 'body=k=v' "$work/proxy.out"; check "a POST through the proxy" $? "$(cat "$work/proxy.out")"
 ! grep -q 'pp4ss\|bad-proxy-pw' "$work/proxy.err"; check "proxy passwords stay out of messages" $? "$(cat "$work/proxy.err")"
 
-# Ctrl+C ends a request that is waiting for a slow server.
-printf '%s\n' "SOWriteLn>ready" "HTTPRequest>$H/slow?s=30,,GET,,r" "SOWriteLn>after" > "$work/stop.scp"
+# Ctrl+C ends a download from a slow server and leaves no file behind.
+mkdir "$work/stopped"
+printf '%s\n' "SOWriteLn>ready" "HTTPRequest>$H/trickle?count=60&gap=0.5,$work/stopped/page.txt,GET,,r" "SOWriteLn>after" > "$work/stop.scp"
 start=$SECONDS
 (cd "$work" && exec timeout 60 "$engine" run "$work/stop.scp" > "$work/stop.out" 2>&1) &
 p=$!
@@ -208,6 +217,7 @@ kill -INT "$p"  # timeout passes the signal on to the engine
 wait "$p"
 took=$((SECONDS - start))
 [ "$took" -lt 20 ] && ! grep -q after "$work/stop.out"; check "Ctrl+C ends a request" $? "took ${took}s: $(cat "$work/stop.out")"
+[ -z "$(ls -A "$work/stopped")" ]; check "a stopped download leaves no file" $? "$(ls -A "$work/stopped")"
 
 # The connection test answers from the routing table.
 run_script isc "IsConnectedToInternet>online
