@@ -222,8 +222,18 @@ took=$((SECONDS - start))
 # The connection test answers from the routing table.
 run_script isc "IsConnectedToInternet>online
 SOWriteLn>%online%"
-expected=False
-awk 'NR > 1 && $1 != "lo" && $2 == "00000000" && $8 == "00000000" { found = 1 } END { exit !found }' /proc/net/route && expected=True
+expected=$(/usr/bin/python3 - <<'PY'
+v4 = [l.split() for l in open("/proc/net/route").read().splitlines()[1:]]
+up4 = any(f[0] != "lo" and f[1] == "00000000" and f[7] == "00000000" and int(f[3], 16) & 1 for f in v4 if len(f) > 7)
+try:
+    v6 = [l.split() for l in open("/proc/net/ipv6_route").read().splitlines()]
+except OSError:
+    v6 = []
+up6 = any(f[9] != "lo" and f[0] == "0" * 32 and f[1] == "00" and int(f[8], 16) & 1 and not int(f[8], 16) & 0x200
+          for f in v6 if len(f) > 9)
+print("True" if up4 or up6 else "False")
+PY
+)
 grep -qx "$expected" "$work/isc.out"; check "IsConnectedToInternet" $? "expected $expected: $(cat "$work/isc.out")"
 
 [ "$failures" -eq 0 ] && echo "all network checks passed"

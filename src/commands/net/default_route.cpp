@@ -23,10 +23,8 @@ bool HasDefaultRoute(std::string_view procNetRoute) {
   return false;
 }
 
-namespace {
-
 // /proc/net/ipv6_route: destination (32 hex digits), prefix length, ..., flags (9th), device
-// (10th). A default route has destination :: with prefix length 0.
+// (10th).
 bool HasDefaultRoute6(std::string_view text) {
   std::istringstream lines{std::string(text)};
   std::string line;
@@ -42,8 +40,6 @@ bool HasDefaultRoute6(std::string_view text) {
   }
   return false;
 }
-
-}  // namespace
 
 bool MachineHasDefaultRoute() {
   const fileio::ReadResult v4 = fileio::ReadWholeFile("/proc/net/route", 1 << 22);

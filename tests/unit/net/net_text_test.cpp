@@ -101,5 +101,29 @@ TEST(DefaultRoute, ReadsTheRoutingTable) {
   for (const Case& c : cases) EXPECT_EQ(HasDefaultRoute(std::string(header) + c.rows), c.online) << c.rows;
 }
 
+TEST(DefaultRoute, ReadsTheIpv6RoutingTable) {
+  const std::string any(32, '0');
+  const std::string gateway = "fd000000000000000000000000000001";
+  auto row = [&](const std::string& dest, const char* len, const char* flags, const char* iface) {
+    return dest + " " + len + " " + any + " 00 " + gateway + " 00000400 00000002 00000000 " + flags +
+           "     " + iface + "\n";
+  };
+  const std::string local = row("fd000000000000000000000000000000", "40", "00000001", "eth0");
+  struct Case {
+    std::string rows;
+    bool online;
+  };
+  const Case cases[] = {
+      {local + row(any, "00", "00000003", "eth0"), true},
+      {local, false},
+      // The kernel's "no route" entry: a reject route over loopback.
+      {local + row(any, "00", "00200200", "lo"), false},
+      {row(any, "00", "00000201", "eth0"), false},
+      {row(any, "00", "00000002", "eth0"), false},  // not up
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HasDefaultRoute6(c.rows), c.online) << c.rows;
+}
+
 }  // namespace
 }  // namespace tw::net
