@@ -59,7 +59,9 @@ std::string DecodeBody(std::string_view body, std::string_view charset) {
   ::iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
   out.append(buffer, outPtr - buffer);
   ::iconv_close(cd);
-  return out;
+  // iconv passes on what some charsets allow and Unicode does not (UCS-4 values past U+10FFFF,
+  // the old five- and six-byte UTF-8 forms): such bytes are read as the rest of outside text.
+  return BytesToUtf8(out);
 }
 
 }  // namespace tw::net

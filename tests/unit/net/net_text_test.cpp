@@ -71,6 +71,9 @@ TEST(Charset, DecodesToUtf8) {
       {"5 \x80", "no-such-charset", "5 €"},
       {std::string("a\0b", 3), "UTF-8", std::string("a\0b", 3)},
       {"ok \xff\xfe end", "UTF-8", "ok ÿþ end"},  // undecodable bytes as Windows-1252
+      // Forms iconv lets through that are not Unicode: a six-byte sequence, a value past U+10FFFF.
+      {"\xfd\x82\x82\x9c\x9c\x9c", "UTF-8", "ý‚‚œœœ"},
+      {std::string("\x00\x11\x00\x00", 4), "UCS-4BE", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},
       {"", "ISO-8859-1", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeBody(c.bytes, c.charset), c.text) << c.bytes << " " << c.charset;
