@@ -16,6 +16,8 @@ packages=(
   python3-opencv
   imagemagick
   libtesseract-dev tesseract-ocr-eng
+  libcurl4-openssl-dev
+  tinyproxy openssl curl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -17,6 +17,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterScreenHandlers(r);
   RegisterEventHandlers(r);
   RegisterScreenTextHandlers(r);
+  RegisterNetHandlers(r);
 }
 
 }  // namespace tw

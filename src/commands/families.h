@@ -18,5 +18,6 @@ void RegisterInputHandlers(HandlerRegistry& r);          // commands/input/: key
 void RegisterScreenHandlers(HandlerRegistry& r);         // commands/screen/: image search, pixels
 void RegisterEventHandlers(HandlerRegistry& r);          // commands/events/: the event watcher
 void RegisterScreenTextHandlers(HandlerRegistry& r);     // commands/screen_text/: OCR of the screen
+void RegisterNetHandlers(HandlerRegistry& r);            // commands/net/: HTTP, connection test
 
 }  // namespace tw
