@@ -13,8 +13,6 @@ packages=(
   libpng-dev
   libjpeg-dev
   python3-pil
-  python3-opencv
-  imagemagick
   libtesseract-dev tesseract-ocr-eng
   libcurl4-openssl-dev
   tinyproxy openssl curl
