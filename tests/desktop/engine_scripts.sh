@@ -7,17 +7,7 @@
 set -u
 engine=$1
 client=$2
-work=$(mktemp -d /tmp/tw-e2e.XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-check() {  # check NAME CONDITION-EXIT-CODE MESSAGE
-  if [ "$2" -eq 0 ]; then echo "ok: $1"; else echo "FAILED: $1: $3"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/script_checks.sh" tw-e2e
 wait_for_line() {  # wait_for_line FILE TEXT: until the engine has printed TEXT (it is running)
   for _ in $(seq 1 200); do grep -qx "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
   return 1

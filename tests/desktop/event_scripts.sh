@@ -8,17 +8,7 @@
 set -u
 engine=$1
 client=$2
-work=$(mktemp -d /tmp/tw-events.XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-check() {  # check NAME CONDITION-EXIT-CODE MESSAGE
-  if [ "$2" -eq 0 ]; then echo "ok: $1"; else echo "FAILED: $1: $3"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/script_checks.sh" tw-events
 out=$work/events.out
 wait_for_line() {  # wait_for_line TEXT: until the engine has printed TEXT (10 s at most)
   for _ in $(seq 1 200); do grep -qx "$1" "$out" 2>/dev/null && return 0; sleep 0.05; done

@@ -6,17 +6,7 @@
 #   tests/desktop/screen_text_scripts.sh TARNWICK
 set -u
 engine=$1
-work=$(mktemp -d /tmp/tw-ocr.XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-check() {  # check NAME CONDITION-EXIT-CODE MESSAGE
-  if [ "$2" -eq 0 ]; then echo "ok: $1"; else echo "FAILED: $1: $3"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/script_checks.sh" tw-ocr
 for tool in xterm xdotool; do command -v $tool >/dev/null || { echo "$tool is missing" >&2; exit 2; }; done
 
 mono='The quick brown fox jumps over the lazy dog

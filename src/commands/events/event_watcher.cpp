@@ -161,50 +161,50 @@ bool EventWatcher::NewActiveFires(Engine& e) {
   return fires;
 }
 
-bool EventWatcher::KeyDownFires(Engine& e, const EventReg& r) {
+EventWatcher::InputAnswer& EventWatcher::InputAnswerOf(Engine& e, EventKind kind, const EventReg& r, uint64_t& inputs) {
   platform::Session& session = e.desktop().session();
   if (!m_watchingInput) {
     m_watchingInput = true;
     session.WatchInput();
   }
-  const uint64_t inputs = session.InputCount();
+  inputs = session.InputCount();
   if (inputs == 0) m_pollsInput = true;
   auto it = std::find_if(m_inputAnswers.begin(), m_inputAnswers.end(), [&](const InputAnswer& a) {
-    return a.kind == EventKind::KeyDown && a.info == r.evInfo && a.extra == r.evExtra;
+    return a.kind == kind && a.info == r.evInfo && a.extra == r.evExtra;
   });
-  if (inputs != 0 && it != m_inputAnswers.end() && it->inputs == inputs) return it->fires;
+  if (it != m_inputAnswers.end()) return *it;
+  // A new answer's input count is 0, which no current count matches, so it is read at once.
+  return m_inputAnswers.emplace_back(InputAnswer{kind, r.evInfo, r.evExtra});
+}
+
+bool EventWatcher::KeyDownFires(Engine& e, const EventReg& r) {
+  uint64_t inputs = 0;
+  InputAnswer& answer = InputAnswerOf(e, EventKind::KeyDown, r, inputs);
+  if (inputs != 0 && answer.inputs == inputs) return answer.fires;
   platform::Keyboard& keyboard = e.desktop().keyboard();
   bool fires = false;
   std::optional<uint8_t> vk = KeyOfInfo(r.evInfo, [&](char32_t ch) { return keyboard.KeyScan(ch); });
   if (vk && (keyboard.KeyState(*vk) & 0x8000))
     fires = ModifierCodeHolds(TrimBlanks(r.evExtra), [&](uint8_t v) { return (keyboard.KeyState(v) & 0x8000) != 0; });
-  if (it == m_inputAnswers.end()) m_inputAnswers.push_back({EventKind::KeyDown, r.evInfo, r.evExtra, inputs, fires});
-  else *it = {EventKind::KeyDown, r.evInfo, r.evExtra, inputs, fires};
+  answer.inputs = inputs;
+  answer.fires = fires;
   return fires;
 }
 
 bool EventWatcher::MousePosFires(Engine& e, const EventReg& r) {
-  platform::Session& session = e.desktop().session();
-  if (!m_watchingInput) {
-    m_watchingInput = true;
-    session.WatchInput();
-  }
-  const uint64_t inputs = session.InputCount();
-  if (inputs == 0) m_pollsInput = true;
-  auto it = std::find_if(m_inputAnswers.begin(), m_inputAnswers.end(), [&](const InputAnswer& a) {
-    return a.kind == EventKind::MousePos && a.info == r.evInfo && a.extra == r.evExtra;
-  });
+  uint64_t inputs = 0;
+  InputAnswer& answer = InputAnswerOf(e, EventKind::MousePos, r, inputs);
   const Clock::time_point now = Clock::now();
-  if (inputs != 0 && it != m_inputAnswers.end() && it->inputs == inputs && now - it->read < kPointerRefresh)
-    return it->fires;
+  if (inputs != 0 && answer.inputs == inputs && now - answer.read < kPointerRefresh) return answer.fires;
   bool fires = false;
   int32_t x = MyStrToIntSigned(r.evInfo), y = MyStrToIntSigned(r.evExtra);
   if (x >= 0 && y >= 0) {
     platform::Result<platform::Point> p = e.desktop().pointer().Position();
     fires = p.ok() && p.value.x == x && p.value.y == y;
   }
-  if (it == m_inputAnswers.end()) m_inputAnswers.push_back({EventKind::MousePos, r.evInfo, r.evExtra, inputs, fires, now});
-  else *it = {EventKind::MousePos, r.evInfo, r.evExtra, inputs, fires, now};
+  answer.inputs = inputs;
+  answer.fires = fires;
+  answer.read = now;
   return fires;
 }
 

@@ -89,6 +89,8 @@ class EventWatcher final : public FamilyState {
     Clock::time_point read{};
   };
   std::vector<InputAnswer> m_inputAnswers;
+  // The kept answer of a key or pointer registration (added when new), and the input count now.
+  InputAnswer& InputAnswerOf(Engine& e, EventKind kind, const EventReg& r, uint64_t& inputs);
   bool m_watchingInput = false;
   bool m_pollsInput = false;
   bool m_needsPointer = false;  // set by a tick that tested keys or the pointer on a desktop that cannot report them
