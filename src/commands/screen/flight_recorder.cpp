@@ -22,6 +22,7 @@ struct Recorder {
 };
 
 void Record(Recorder& r, Engine& e, const std::string& errorText) {
+  if (r.count >= kMaxRecords) return;
   char number[16];
   std::snprintf(number, sizeof number, "%03d", ++r.count);
   std::string base = r.folder + "/error-" + number;
@@ -41,6 +42,7 @@ void Record(Recorder& r, Engine& e, const std::string& errorText) {
   }
   text += "last log lines:\n";
   for (const std::string& line : e.LogTail()) text += line + "\n";
+  if (r.count == kMaxRecords) text += "this is the last record: later errors of this run are not recorded\n";
   (void)fileio::WriteFileAtomically(base + ".log", text);
 }
 
