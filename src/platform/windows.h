@@ -3,6 +3,7 @@
 // once above them, over what they list, so every backend answers alike.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@ struct Rect {
   int width() const { return right - left; }
   int height() const { return bottom - top; }
 };
+
+// The part two rectangles share; empty (zero width or height) when they do not meet.
+inline Rect Intersect(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
 
 struct WindowInfo {
   WindowHandle handle = 0;

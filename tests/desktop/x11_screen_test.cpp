@@ -118,8 +118,14 @@ TEST_F(X11ScreenTest, WatchesNoticeDrawingInsideTheirAreaOnly) {
   Window outside = m_pictures.Show(800, 500, grey);
   auto watch = m_screen->Watch({490, 490, 560, 560});
   ASSERT_TRUE(watch.ok());
-  m_connection->Pump();
+  // The two windows' first painting may reach this connection after the watch began: let the
+  // counter settle before the drawing this test makes.
   uint64_t before = m_screen->Changes(watch.value);
+  for (int i = 0; i < 20; ++i) {
+    uint64_t now = WaitForChange(watch.value, before, 200);
+    if (now == before) break;
+    before = now;
+  }
 
   m_pictures.Repaint(outside, Image(40, 40, 0x101010));
   EXPECT_EQ(WaitForChange(watch.value, before, 300), before) << "drawing elsewhere moved the counter";

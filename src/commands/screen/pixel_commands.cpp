@@ -141,7 +141,7 @@ void vrWaitCursorChange(Engine& e, const std::string& params) {
       e.PutVariable("WCC_RESULT", "FALSE");
       break;
     }
-    e.desktop().session().WaitForEvents(10);
+    e.WaitForWake(10);
   }
 }
 

@@ -65,9 +65,8 @@ ScreenWaitEnd WaitOnScreen(Engine& e, const platform::Rect& area, int64_t limitM
     int64_t block = watch.active() ? kLongestBlockMs : kPollWithoutNoticesMs;
     if (limited)
       block = std::min<int64_t>(block, std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
-    // The event watcher's tick wants the pump every millisecond.
-    if (!Handlers().TickHooks().empty()) block = 1;
-    session.WaitForEvents(static_cast<int>(std::max<int64_t>(block, 1)));
+    // The engine's wait also wakes for what the event watcher is waiting on.
+    e.WaitForWake(block);
   }
 }
 

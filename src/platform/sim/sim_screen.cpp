@@ -8,13 +8,6 @@ namespace tw::platform::sim {
 
 namespace {
 
-Rect Intersect(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  if (r.right < r.left) r.right = r.left;
-  if (r.bottom < r.top) r.bottom = r.top;
-  return r;
-}
-
 }  // namespace
 
 void SimulatedDesktop::Paint(const SimPaintDescription& paint) {

@@ -13,13 +13,6 @@ namespace tw::platform::x11 {
 
 namespace {
 
-Rect Intersect(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  if (r.right < r.left) r.right = r.left;
-  if (r.bottom < r.top) r.bottom = r.top;
-  return r;
-}
-
 // One channel of a pixel value under `mask`, scaled to 8 bits.
 uint32_t Channel(unsigned long pixel, unsigned long mask) {
   if (!mask) return 0;
