@@ -29,6 +29,10 @@ TEST_F(StopKeysTest, ShiftEscapeStopsAndPausePausesWithAnyLockKeyOn) {
   int stops = 0, pauses = 0;
   ASSERT_TRUE(GrabStopAndPauseKeys(*m_engine, [&] { ++stops; }, [&] { ++pauses; }).ok());
   auto keyboard = MakeKeyboard(*m_engine);
+  // The keyboard's own requests (its event selection) reach the server before the person types,
+  // as they do in a run, where the pump turns before the first line.
+  XSync(m_engine->display(), False);
+  m_engine->Pump();
 
   Press({XK_Escape});  // Escape alone is no stop key
   Press({XK_Shift_L, XK_Escape});
