@@ -98,11 +98,16 @@ expect "the script runs" ready
 sleep 0.3
 grep -qx "window opened" "$out"; [ $? -ne 0 ]; check "WINDOW_OPEN waits for the window" $? "fired without it"
 
-"$client" "Event Target 1" > "$work/client.out" < /dev/null &
+# The client lives until its standard input ends: a pipe held open here keeps the window up until
+# the handler has seen it (with no input it would close at once and the watcher could miss it).
+mkfifo "$work/client.in"
+"$client" "Event Target 1" > "$work/client.out" < "$work/client.in" &
 client_pid=$!
 pids+=($client_pid)
+exec 7> "$work/client.in"
 expect "WINDOW_OPEN fires when the window maps" "window opened"
-kill "$client_pid"; wait "$client_pid" 2>/dev/null
+exec 7>&-
+wait "$client_pid" 2>/dev/null
 expect "WINDOW_NOTOPEN fires when it goes" "window closed"
 
 wait_for_line "hold ctrl escape"
