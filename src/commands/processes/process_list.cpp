@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 #include "interp/text.h"
@@ -108,10 +109,7 @@ bool ProcessMatches(const ProcessInfo& process, std::string_view name) {
   return EqualsNoCase(process.name, name) || (!process.path.empty() && EqualsNoCase(process.path, name));
 }
 
-namespace {
-
-template <class Fn>
-void ForEachPid(Fn&& fn) {
+void ForEachPid(const std::function<void(pid_t)>& fn) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc"), ::closedir);
   if (!dir) return;
   while (dirent* ent = ::readdir(dir.get())) {
@@ -119,8 +117,6 @@ void ForEachPid(Fn&& fn) {
     if (ParsePid(ent->d_name, pid)) fn(pid);
   }
 }
-
-}  // namespace
 
 std::vector<ProcessInfo> ListProcesses() {
   std::vector<ProcessInfo> out;

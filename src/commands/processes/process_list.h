@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ bool IsZombie(pid_t pid);
 // A process matches a name when its file name or its whole executable path equals the name,
 // ASCII letters compared without case. An empty name matches nothing.
 bool ProcessMatches(const ProcessInfo& process, std::string_view name);
+
+// Calls `fn` with the id of every process in /proc, in /proc order.
+void ForEachPid(const std::function<void(pid_t)>& fn);
 
 // Every running process (ended ones waiting for their parent left out), in /proc order.
 std::vector<ProcessInfo> ListProcesses();
