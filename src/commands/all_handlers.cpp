@@ -11,6 +11,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterProcessHandlers(r);
   RegisterRegexEncodingHandlers(r);
   RegisterEnvironmentHandlers(r);
+  RegisterClipboardHandlers(r);
   RegisterWaitReadyHandlers(r);
   RegisterWindowHandlers(r);
   RegisterInputHandlers(r);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/clipboard.h"
 #include "platform/keyboard.h"
 #include "platform/pointer.h"
 #include "platform/screen.h"
@@ -25,6 +26,7 @@ class Desktop {
   virtual Windows& windows() = 0;
   virtual Session& session() = 0;
   virtual Screen& screen() = 0;
+  virtual Clipboard& clipboard() = 0;
 };
 
 }  // namespace tw::platform

@@ -12,6 +12,7 @@
 
 #include "check/check_verb.h"
 #include "platform/ui.h"
+#include "platform/x11/x11_clipboard.h"
 #include "startup/command_line_codec.h"
 #include "startup/container.h"
 #include "startup/embedded_run.h"
@@ -42,6 +43,8 @@ std::string DirName(const std::string& path) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+  // The engine runs itself under this name to keep what a script put on the clipboard.
+  if (argc >= 1 && platform::x11::kClipboardServerName == argv[0]) return platform::x11::RunClipboardServer();
   const std::vector<std::string> args(argv, argv + argc);
   // Dates, times and letter case follow the user's locale; numbers keep the C rules.
   InitProcessLocale();

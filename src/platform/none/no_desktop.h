@@ -7,7 +7,7 @@
 
 namespace tw::platform {
 
-class NoDesktop final : public Desktop, Keyboard, Pointer, Windows, Session, Screen {
+class NoDesktop final : public Desktop, Keyboard, Pointer, Windows, Session, Screen, Clipboard {
  public:
   explicit NoDesktop(std::string reason = "No desktop: DISPLAY is not set");
 
@@ -17,6 +17,7 @@ class NoDesktop final : public Desktop, Keyboard, Pointer, Windows, Session, Scr
   Windows& windows() override { return *this; }
   Session& session() override { return *this; }
   Screen& screen() override { return *this; }
+  Clipboard& clipboard() override { return *this; }
 
   // Keyboard
   Status SendKeyEvent(uint8_t, uint8_t, uint32_t) override { return Fail(); }
@@ -73,6 +74,12 @@ class NoDesktop final : public Desktop, Keyboard, Pointer, Windows, Session, Scr
   Result<ScreenWatch> Watch(const Rect&) override { return Result<ScreenWatch>::Fail(Fail()); }
   uint64_t Changes(ScreenWatch) override { return 0; }
   void Unwatch(ScreenWatch) override {}
+
+  // Clipboard
+  Result<std::optional<std::string>> Text() override { return Result<std::optional<std::string>>::Fail(Fail()); }
+  Result<std::optional<std::string>> Html() override { return Result<std::optional<std::string>>::Fail(Fail()); }
+  Status PutText(std::string_view) override { return Fail(); }
+  bool HeldOpen() override { return false; }
 
  private:
   Status Fail() const { return Status::Fail(Failure::NoDesktop, m_reason); }

@@ -69,6 +69,7 @@ class Parser {
     if (!Value(Trim(line.substr(eq + 1)), value)) return false;
     if (m_section == Part::None) return Fail("key \"" + key + "\" before any [desktop] or [window N] section");
     if (m_section == Part::Paint) return PaintKey(key, value);
+    if (m_section == Part::Clipboard) return ClipboardKey(key, value);
     return m_section == Part::Desktop ? DesktopKey(key, value) : WindowKey(key, value);
   }
 
@@ -114,7 +115,11 @@ class Parser {
       m_section = Part::Paint;
       return true;
     }
-    return Fail("unknown section [" + name + "] (expected [desktop], [window N] or [paint N])");
+    if (name == "clipboard") {
+      m_section = Part::Clipboard;
+      return true;
+    }
+    return Fail("unknown section [" + name + "] (expected [desktop], [window N], [paint N] or [clipboard])");
   }
 
   template <class T>
@@ -285,13 +290,20 @@ class Parser {
     return Fail("unknown key \"" + key + "\" in [window " + std::to_string(w.handle) + "]");
   }
 
+  bool ClipboardKey(const std::string& key, const std::string& value) {
+    if (key == "text") m_desc.clipboardText = value;
+    else if (key == "html") m_desc.clipboardHtml = value;
+    else return Fail("unknown key \"" + key + "\" in [clipboard] (expected text or html)");
+    return true;
+  }
+
   bool Finish() {
     if (m_desc.foreground != 0 && !m_handles.count(m_desc.foreground))
       return Fail(m_foregroundLine, "foreground " + std::to_string(m_desc.foreground) + " is not a described window");
     return true;
   }
 
-  enum class Part { None, Desktop, Window, Paint };
+  enum class Part { None, Desktop, Window, Paint, Clipboard };
   SimDesktopDescription& m_desc;
   std::string& m_error;
   int m_line = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct SimDesktopDescription {
   std::vector<SimWindowDescription> windows;    // in section order
   uint32_t background = 0;                      // the screen's colour number under the paints
   std::vector<SimPaintDescription> paints;      // in section order
+  std::optional<std::string> clipboardText;     // [clipboard] text=; nothing: no text offered
+  std::optional<std::string> clipboardHtml;     // [clipboard] html=
 };
 
 // Reads a description; false with `error` as "line N: what is wrong" when it cannot.

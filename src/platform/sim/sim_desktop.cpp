@@ -65,6 +65,8 @@ SimulatedDesktop::SimulatedDesktop(const SimDesktopDescription& desc)
     if (s.closeAfterMs > 0) m_timed.push_back({s.closeAfterMs, TimedKind::Close, s.handle});
     m_windows.emplace(s.handle, std::move(w));
   }
+  m_clipboardText = desc.clipboardText;
+  m_clipboardHtml = desc.clipboardHtml;
   m_pixels = Image(m_screen.width, m_screen.height, FromColourNumber(desc.background));
   m_paints = desc.paints;
   for (size_t i = 0; i < m_paints.size(); ++i) {

@@ -6,13 +6,14 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 
 #include "platform/sim/sim_description.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace tw::platform::sim {
 
-class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Session, Screen {
+class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Session, Screen, Clipboard {
  public:
   explicit SimulatedDesktop(const SimDesktopDescription& desc);
 
@@ -23,6 +24,7 @@ class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Se
   Windows& windows() override { return *this; }
   Session& session() override { return *this; }
   Screen& screen() override { return *this; }
+  Clipboard& clipboard() override { return *this; }
   void SetActionLog(std::FILE* log) override { m_log = log; }
   const std::vector<std::string>& Actions() const override { return m_actions; }
   std::string TypedText(WindowHandle window) const override;
@@ -80,6 +82,12 @@ class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Se
   Result<ScreenWatch> Watch(const Rect& area) override;
   uint64_t Changes(ScreenWatch watch) override;
   void Unwatch(ScreenWatch watch) override;
+
+  // Clipboard (sim_clipboard.cpp): what the description put there, then what the script puts.
+  Result<std::optional<std::string>> Text() override;
+  Result<std::optional<std::string>> Html() override;
+  Status PutText(std::string_view text) override;
+  bool HeldOpen() override;
 
  private:
   struct Window {
@@ -148,6 +156,7 @@ class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Se
   WindowHandle m_foreground;
   uint64_t m_changes = 1;
 
+  std::optional<std::string> m_clipboardText, m_clipboardHtml;
   Image m_pixels;  // the screen, 0x00RRGGBB
   std::vector<SimPaintDescription> m_paints;
   std::map<ScreenWatch, std::pair<Rect, uint64_t>> m_watches;  // area, changes

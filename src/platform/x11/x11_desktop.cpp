@@ -1,7 +1,8 @@
 // The real X11 desktop: one connection shared by the keyboard, pointer, windows, session and screen
-// parts.
+// parts (the clipboard keeps a connection of its own).
 #include "platform/x11/x11_desktop.h"
 
+#include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_screen.h"
@@ -20,10 +21,12 @@ class X11Desktop final : public Desktop {
         m_windows(MakeWindows(*m_connection)),
         m_keyboard(MakeKeyboard(*m_connection)),
         m_pointer(MakePointer(*m_connection)),
-        m_screen(MakeScreen(*m_connection)) {}
+        m_screen(MakeScreen(*m_connection)),
+        m_clipboard(MakeClipboard(*m_connection)) {}
 
   // The parts go before the connection they use.
   ~X11Desktop() override {
+    m_clipboard.reset();
     m_screen.reset();
     m_pointer.reset();
     m_keyboard.reset();
@@ -37,6 +40,7 @@ class X11Desktop final : public Desktop {
   Windows& windows() override { return *m_windows; }
   Session& session() override { return *m_session; }
   Screen& screen() override { return *m_screen; }
+  Clipboard& clipboard() override { return *m_clipboard; }
 
  private:
   std::unique_ptr<Connection> m_connection;
@@ -45,6 +49,7 @@ class X11Desktop final : public Desktop {
   std::unique_ptr<Keyboard> m_keyboard;
   std::unique_ptr<Pointer> m_pointer;
   std::unique_ptr<Screen> m_screen;
+  std::unique_ptr<Clipboard> m_clipboard;
 };
 
 }  // namespace
