@@ -218,6 +218,7 @@ IETagEventByAttrib>tab=link,A,id=slowlink,click,
 IEWait>tab=link
 IEGetTagsByAttrib>via=link,P,id=state,T,n
 SOWriteLn>after a link: %n_1% [%LAST_ERROR%]
+Let>LAST_ERROR=
 IEWait>tab=form
 IETagEventByAttrib>tab=form,INPUT,id=send,click,
 IEWait>tab=form
@@ -225,8 +226,8 @@ IEGetTagsByAttrib>via=form,P,id=state,T,n
 SOWriteLn>after a submit: %n_1% [%LAST_ERROR%]"
 expect_lines wait <<'CASES'
 the wait ends when a new page has loaded|loading page: loaded
-a click that leaves the page: the wait is for the new page|after a link: loaded []
-|after a submit: loaded []
+a click that leaves the page: the wait lasts until the next page is there|after a link: arrived []
+|after a submit: arrived []
 CASES
 
 # A page that never finishes, no browser on the port, a port without a browser, a bad port.

@@ -1,5 +1,6 @@
 """The browser tests' web server on a free port of 127.0.0.1: the files of pages/, plus
-/slow?ms=N (a small image after N milliseconds) and /stall (an answer that never ends).
+/slow?ms=N (a small image after N milliseconds), /slowpage?ms=N (a page after N milliseconds)
+and /stall (an answer that never ends).
 Writes its port into the file named by its first argument."""
 import http.server
 import os
@@ -36,6 +37,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Length", str(len(PIXEL)))
             self.end_headers()
             self.wfile.write(PIXEL)
+        elif url.path == "/slowpage":
+            ms = int(parse_qs(url.query).get("ms", ["1000"])[0])
+            time.sleep(ms / 1000)
+            page = b'<!DOCTYPE html><html><body><p id="state">arrived</p></body></html>'
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(page)))
+            self.end_headers()
+            self.wfile.write(page)
         elif url.path == "/stall":
             self.send_response(200)
             self.send_header("Content-Type", "image/gif")
