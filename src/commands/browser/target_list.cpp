@@ -1,6 +1,8 @@
 // The browser's list of page targets and the choice of the page a script names.
 #include "commands/browser/target_list.h"
 
+#include <cctype>
+
 #include <nlohmann/json.hpp>
 
 #include "interp/text.h"
