@@ -17,6 +17,7 @@ packages=(
   libcurl4-openssl-dev
   tinyproxy openssl curl
   xclip
+  chromium libboost-dev nlohmann-json3-dev
 )
 missing=()
 for p in "${packages[@]}"; do
