@@ -16,6 +16,7 @@ packages=(
   libtesseract-dev tesseract-ocr-eng
   libcurl4-openssl-dev
   tinyproxy openssl curl
+  libffi-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -18,6 +18,8 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterEventHandlers(r);
   RegisterScreenTextHandlers(r);
   RegisterNetHandlers(r);
+  RegisterLibraryHandlers(r);
+  RegisterDdeHandlers(r);
 }
 
 }  // namespace tw

@@ -19,5 +19,7 @@ void RegisterScreenHandlers(HandlerRegistry& r);         // commands/screen/: im
 void RegisterEventHandlers(HandlerRegistry& r);          // commands/events/: the event watcher
 void RegisterScreenTextHandlers(HandlerRegistry& r);     // commands/screen_text/: OCR of the screen
 void RegisterNetHandlers(HandlerRegistry& r);            // commands/net/: HTTP, connection test
+void RegisterLibraryHandlers(HandlerRegistry& r);        // commands/libraries/: shared-library calls, imports
+void RegisterDdeHandlers(HandlerRegistry& r);            // commands/dde/: DDE (not on Linux)
 
 }  // namespace tw
