@@ -184,6 +184,7 @@ LibFree of an unknown handle says so|LibFree 12345: no library was loaded with t
 CASES
 
 # Bad input: missing libraries and functions, wrong argument counts, faults in the callee.
+many=$(printf '1,%.0s' $(seq 300))
 run_script bad "LibFunc>libnothere.so.9,strlen,r,x
 SOWriteLn>missing library: %r%
 LibFunc>libc.so.6,no_such_function_here,r,x
@@ -201,6 +202,9 @@ SOWriteLn>too many arguments: %r%
 LibFunc>libc.so.6,strlen,r,0
 SOWriteLn>a number where text belongs: %r%
 LibFunc>$L,tw_scale:DBL,r,DBL:abc,2
+Let>r=before
+LibFunc>$L,tw_add,r,${many}1
+SOWriteLn>301 arguments: %r%
 SOWriteLn>errors: %LAST_ERROR%
 SOWriteLn>end"
 expect_lines bad "$work/bad.out" <<'CASES'
@@ -211,6 +215,7 @@ too few arguments: the missing pointer is null and the fault is caught|too few a
 missing arguments are zero cells, not stale registers|missing whole numbers are 0: 0 []
 no arguments at all|no arguments: Error Calling DLL: Access violation (SIGSEGV) at address (nil)
 surplus arguments are ignored by the callee|too many arguments: 3
+more arguments than a call passes call nothing|301 arguments: before
 a number passed to a text parameter faults and is caught|a number where text belongs: Error Calling DLL: Access violation (SIGSEGV) at address (nil)
 CASES
 ends_with bad
@@ -219,6 +224,7 @@ the missing library is named with the linker's reason|libnothere.so.9: cannot op
 the missing function is named|undefined symbol: no_such_function_here
 a fault is reported as a script error|Error Calling DLL: Possible wrong number or type of parameters? Message: Access violation (SIGSEGV)
 DBL: of a word is reported|argument 1 (DBL:abc) is not a number: abc
+more arguments than a call passes are reported|301 arguments; at most 256 are passed
 CASES
 
 # Import files: commands of the library, its life-cycle functions, a file without its library.

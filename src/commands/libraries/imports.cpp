@@ -159,6 +159,11 @@ void CallImportedCommand(Engine& e, const std::string& line) {
                              line);
     return;
   }
+  if (!handle) {
+    // The library of the import file could not be loaded (said when the run started).
+    e.PutVariable(result, kUnableToLoad);
+    return;
+  }
   std::string text = std::to_string(HandleNumber(handle)) + "," + command.functionName + "," + result;
   for (const std::string& a : arguments) text += "," + a;
   CallLibraryFunction(e, text, false);

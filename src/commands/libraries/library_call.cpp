@@ -131,8 +131,14 @@ void CallLibraryFunction(Engine& e, const std::string& params, bool wide) {
   const ReturnKind returns = SplitReturnType(function);
   const std::string what = std::string(command) + " " + function + " in " + library;
 
+  const std::vector<std::string> writtenArgs = SplitArguments(f[3]);
+  if (writtenArgs.size() > kMaxCallArguments) {
+    e.PerformError(std::string(command) + ": " + std::to_string(writtenArgs.size()) + " arguments; at most " +
+                   std::to_string(kMaxCallArguments) + " are passed, so nothing was called");
+    return;
+  }
   std::vector<Argument> args;
-  for (std::string written : SplitArguments(f[3])) {
+  for (std::string written : writtenArgs) {
     Argument a;
     for (bool more = true; more;) {
       more = false;

@@ -14,6 +14,8 @@ namespace tw::libraries {
 inline constexpr const char* kUnableToLoad = "Unable to load DLL";
 // Text buffers are at most this many characters (bytes for narrow text).
 inline constexpr int64_t kMaxBufferCharacters = 16 * 1024 * 1024;
+// A call passes at most this many arguments (each takes a cell of the callee's stack).
+inline constexpr size_t kMaxCallArguments = 256;
 // The buffer size when NAME_SIZE is unset or 0.
 inline constexpr int64_t kDefaultBufferCharacters = 9999;
 
