@@ -18,6 +18,7 @@ packages=(
   tinyproxy openssl curl
   xclip
   chromium libboost-dev nlohmann-json3-dev
+  libffi-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -470,9 +470,13 @@ class Checker {
       Report(i, Severity::Warning, "'" + word + "' is no command: the line does nothing");
       return;
     }
+    // The DDE commands exist only to say that DDE does not.
+    if (code == "DRQ" || code == "DPK") {
+      NotOnLinux(i, "DDE");
+      return;
+    }
     if (!*def->handler || Handlers().Find(def->handler) == nullptr) {
-      if (code == "DRQ" || code == "DPK") NotOnLinux(i, "DDE");
-      else Report(i, Severity::Warning, "'" + word + "' is not built in this engine: the line does nothing");
+      Report(i, Severity::Warning, "'" + word + "' is not built in this engine: the line does nothing");
       return;
     }
     if (static_cast<long>(CountCommas(params)) < def->minimum - 1) {

@@ -20,6 +20,8 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterScreenTextHandlers(r);
   RegisterNetHandlers(r);
   RegisterBrowserHandlers(r);
+  RegisterLibraryHandlers(r);
+  RegisterDdeHandlers(r);
 }
 
 }  // namespace tw

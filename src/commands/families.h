@@ -21,5 +21,7 @@ void RegisterEventHandlers(HandlerRegistry& r);          // commands/events/: th
 void RegisterScreenTextHandlers(HandlerRegistry& r);     // commands/screen_text/: OCR of the screen
 void RegisterNetHandlers(HandlerRegistry& r);            // commands/net/: HTTP, connection test
 void RegisterBrowserHandlers(HandlerRegistry& r);        // commands/browser/: pages in Chromium
+void RegisterLibraryHandlers(HandlerRegistry& r);        // commands/libraries/: shared-library calls, imports
+void RegisterDdeHandlers(HandlerRegistry& r);            // commands/dde/: DDE (not on Linux)
 
 }  // namespace tw

@@ -78,9 +78,15 @@ Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
   expr::SetMessageSink([this](const std::string& text) { ui().PlainMessage(text); });
 }
 
-Engine::~Engine() { expr::SetMessageSink(nullptr); }
+Engine::~Engine() {
+  for (EngineHookFn hook : Handlers().StopHooks()) hook(*this);
+  expr::SetMessageSink(nullptr);
+}
 
-void Engine::Stop() { m_stopRequested = true; }
+void Engine::Stop() {
+  m_stopRequested = true;
+  for (EngineHookFn hook : Handlers().StopHooks()) hook(*this);
+}
 
 void Engine::ProcessMessages() {
   if (g_interrupts == 1) {

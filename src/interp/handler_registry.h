@@ -41,6 +41,9 @@ struct WaitPlan {
 // A family's say in every wait: it lowers plan.maxMs to the moment its next tick is due and adds
 // the file descriptors whose readiness must wake the engine.
 using WaitHookFn = void (*)(Engine& engine, WaitPlan& plan);
+// A family's look at every line of a run before the line is recognised (commands that a family
+// adds at run time, such as the functions of import files).
+using LineHookFn = void (*)(Engine& engine, const std::string& line);
 
 class HandlerRegistry {
  public:
@@ -59,6 +62,14 @@ class HandlerRegistry {
   void AddRunEndHook(EngineHookFn fn) { m_runEndHooks.push_back(fn); }
   void AddTickHook(EngineHookFn fn) { m_tickHooks.push_back(fn); }
   void AddWaitHook(WaitHookFn fn) { m_waitHooks.push_back(fn); }
+  // Run-start hooks run when a run that is not a code run is about to run its first line; stop
+  // hooks when the engine stops (a stop request, and the end of the engine).
+  void AddRunStartHook(EngineHookFn fn) { m_runStartHooks.push_back(fn); }
+  void AddStopHook(EngineHookFn fn) { m_stopHooks.push_back(fn); }
+  void AddLineHook(LineHookFn fn) { m_lineHooks.push_back(fn); }
+  const std::vector<EngineHookFn>& RunStartHooks() const { return m_runStartHooks; }
+  const std::vector<EngineHookFn>& StopHooks() const { return m_stopHooks; }
+  const std::vector<LineHookFn>& LineHooks() const { return m_lineHooks; }
   const std::vector<WaitHookFn>& WaitHooks() const { return m_waitHooks; }
   const std::vector<EngineHookFn>& RunEndHooks() const { return m_runEndHooks; }
   const std::vector<EngineHookFn>& TickHooks() const { return m_tickHooks; }
@@ -67,6 +78,9 @@ class HandlerRegistry {
   std::vector<EngineHookFn> m_runEndHooks;
   std::vector<EngineHookFn> m_tickHooks;
   std::vector<WaitHookFn> m_waitHooks;
+  std::vector<EngineHookFn> m_runStartHooks;
+  std::vector<EngineHookFn> m_stopHooks;
+  std::vector<LineHookFn> m_lineHooks;
 };
 
 // The registry holding every handler of the engine, filled on first use.

@@ -134,6 +134,8 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
   rs.pg = run.pg;
   if (WriteStartStop(e, run)) e.LogStep(StartStopText(e, run, true));
   e.CurForeground = e.desktop().windows().Foreground();
+  if (!code)
+    for (EngineHookFn hook : Handlers().RunStartHooks()) hook(e);
   if (!run.startSub.empty()) CallSubroutine(e, run, run.startSub);
 
   uint32_t cycles = 0;
@@ -171,7 +173,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     uint32_t stepDelay = e.StepDelay();
     if (stepDelay != 0) e.VRWait(static_cast<int32_t>(stepDelay));
     if (cl->blockCommentStart || cl->lineComment) HandleComments(e, run, *line);
-    // FIXME: imported-function calls arrive with the library-call commands.
+    for (LineHookFn hook : Handlers().LineHooks()) hook(e, *line);
     if (cl->include && (!e.options().allowCode || e.options().allowCode("INC"))) HandleInclude(e, run, *line);
     if (cl->packed == PackedCode("EXI")) {
       std::string_view t = LineT(*line);
