@@ -16,6 +16,7 @@ packages=(
   libtesseract-dev tesseract-ocr-eng
   libcurl4-openssl-dev
   tinyproxy openssl curl
+  libgmime-3.0-dev python3-aiosmtpd dovecot-core dovecot-pop3d
 )
 missing=()
 for p in "${packages[@]}"; do
