@@ -291,10 +291,10 @@ Let>SMTP_PORT=$SMTPS_PORT
 SMTPSendMail>x@example.test,127.0.0.1,tls@example.test,,implicit,body,
 SOWriteLn>implicit: %SMTP_RESULT%
 Let>TLS_VERIFY=0
-Let>SSL_ROOT_CERT=%NO_SUCH_VARIABLE%
 SMTPSendMail>x@example.test,localhost,tls@example.test,,unverified,body,
 SOWriteLn>implicit unverified: %SMTP_RESULT%
 Let>TLS_VERIFY=1
+Let>SSL_ROOT_CERT=
 Let>POP3_SSL=1
 Let>POP3_PORT=$POP3S_PORT
 RetrievePOP3>127.0.0.1,$POP_USER,$POP_PW,$work/in3

@@ -8,7 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <functional>
+#include <memory>
 
 #include "commands/files/files_match.h"
 #include "commands/net/mail_compose.h"
