@@ -27,6 +27,9 @@ seed_corpus() {
       rm -rf "$dir"; mkdir -p "$dir"
       find tests/scripts/screen/fixtures -name "*.$ext" | LC_ALL=C sort | while IFS= read -r f; do cp "$f" "$dir/"; done
       echo "$dir" ;;
+    mail_split_fuzz)
+      # Messages of every shape the splitter meets: encodings, nested parts, odd names.
+      echo fuzz/seeds/mail_split_fuzz ;;
   esac
 }
 # The longest input a target is given (libFuzzer's default otherwise).

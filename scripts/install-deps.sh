@@ -19,6 +19,7 @@ packages=(
   xclip
   chromium libboost-dev nlohmann-json3-dev
   libffi-dev
+  libgmime-3.0-dev python3-aiosmtpd dovecot-core dovecot-pop3d
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+# A misbehaving mail server on 127.0.0.1 for the mail tests' faults.
+#   mail_fault_server.py PORT MODE
+# MODE: silent        accepts connections and never says a word
+#       smtp-close    an SMTP server that drops the connection in the middle of the message data
+#       smtp-greet-refuse  an SMTP server whose greeting refuses the session (554)
+#       pop3-close    a POP3 server with two messages that drops the connection in the middle of
+#                     the second
+import socketserver
+import sys
+import time
+
+port, mode = int(sys.argv[1]), sys.argv[2]
+
+FIRST = (b"From: a@example.test\r\nTo: b@example.test\r\nSubject: first\r\n\r\n"
+         + b"first body line\r\n" * 200)
+SECOND = (b"From: a@example.test\r\nTo: b@example.test\r\nSubject: second\r\n\r\n"
+          + b"second body line\r\n" * 2000)
+
+
+class Handler(socketserver.StreamRequestHandler):
+    def say(self, text):
+        self.wfile.write(text.encode() + b"\r\n")
+        self.wfile.flush()
+
+    def handle(self):
+        if mode == "silent":
+            time.sleep(60)
+        elif mode == "smtp-greet-refuse":
+            self.say("554 mail.test No SMTP service here")
+            self.rfile.readline()
+        elif mode == "smtp-close":
+            self.smtp_close()
+        elif mode == "pop3-close":
+            self.pop3_close()
+
+    def smtp_close(self):
+        self.say("220 mail.test ready")
+        while True:
+            line = self.rfile.readline()
+            if not line:
+                return
+            verb = line.split(b" ")[0].strip().upper()
+            if verb == b"EHLO":
+                self.say("250-mail.test\r\n250 8BITMIME")
+            elif verb == b"DATA":
+                self.say("354 go ahead")
+                self.rfile.read(300)
+                return  # the connection drops in the middle of the data
+            elif verb == b"QUIT":
+                self.say("221 bye")
+                return
+            else:
+                self.say("250 OK")
+
+    def pop3_close(self):
+        self.say("+OK ready")
+        while True:
+            line = self.rfile.readline()
+            if not line:
+                return
+            words = line.strip().split(b" ")
+            verb = words[0].upper()
+            if verb == b"CAPA":
+                self.say("-ERR no capabilities")
+            elif verb in (b"USER", b"PASS", b"NOOP"):
+                self.say("+OK")
+            elif verb == b"LIST":
+                self.say("+OK 2 messages\r\n1 %d\r\n2 %d\r\n." % (len(FIRST), len(SECOND)))
+            elif verb == b"RETR" and words[1:] == [b"1"]:
+                self.say("+OK %d octets" % len(FIRST))
+                self.wfile.write(FIRST + b".\r\n")
+                self.wfile.flush()
+            elif verb == b"RETR":
+                self.say("+OK %d octets" % len(SECOND))
+                self.wfile.write(SECOND[: len(SECOND) // 2])
+                self.wfile.flush()
+                return  # the connection drops in the middle of the message
+            elif verb == b"QUIT":
+                self.say("+OK bye")
+                return
+            else:
+                self.say("-ERR unknown")
+
+
+class Server(socketserver.ThreadingTCPServer):
+    allow_reuse_address = True
+    daemon_threads = True
+
+
+Server(("127.0.0.1", port), Handler).serve_forever()
