@@ -173,6 +173,23 @@ an array filled again keeps older elements|filled again: 2 rows, 2, old row 3 ke
 the names flag must be exactly 1|flag 0 numbers the fields: 8
 CASES
 
+# Ctrl+C while a huge result is being read ends the run between rows, long before the end.
+printf '%s\n' "DBConnect>Driver=SQLite3;Database=stop.db,db" \
+  "Let>sql=WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000000) SELECT x FROM c" \
+  "DBQuery>db,sql,r,n,nf" "SOWriteLn>read to the end" > "$work/stop.scp"
+(cd "$work" && exec "$engine" run "$work/stop.scp" > "$work/stop.out" 2>&1) &
+stop_pid=$!
+sleep 2
+kill -INT "$stop_pid" 2>/dev/null
+for _ in $(seq 1 300); do kill -0 "$stop_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$stop_pid" 2>/dev/null; then
+  check "Ctrl+C ends a query being read" 1 "still running 30 s after Ctrl+C"
+  kill -9 "$stop_pid" 2>/dev/null
+else
+  ! grep -q "read to the end" "$work/stop.out"; check "Ctrl+C ends a query being read" $? "$(cat "$work/stop.out")"
+fi
+wait "$stop_pid" 2>/dev/null
+
 # ---- PostgreSQL ----
 if start_postgres; then
   run_script postgres "$(core_script "$PG_CONN")"
@@ -180,6 +197,15 @@ if start_postgres; then
   expect_lines postgres <<'CASES'
 the server's message for bad SQL, on one line|bad query error: ERROR: syntax error at or near "SELEC"; Error while executing the query
 the server's message for a failed statement|bad statement error: ERROR: relation "nowhere" does not exist; Error while executing the query
+CASES
+  # The server's other driver takes the narrow calls; text must survive those too.
+  run_script postgres_ansi "DBConnect>${PG_CONN/PostgreSQL Unicode/PostgreSQL ANSI},db
+Let>sql=INSERT INTO people (id, name) VALUES (4, 'Ærø 東京😀')
+DBExec>db,sql,r
+DBQuery>db,SELECT name AS \"größe\" FROM people WHERE id = 4,a,n,nf,1
+SOWriteLn>ansi driver: %a_1_größe%"
+  expect_lines postgres_ansi <<'CASES'
+the ANSI driver carries text whole both ways|ansi driver: Ærø 東京😀
 CASES
   closed=$(free_port)
   run_script postgres_down "DBConnect>Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=$closed;Database=postgres;Uid=tester,db

@@ -23,12 +23,12 @@ std::vector<std::string> Fields(const std::string& params, size_t count) {
   return f;
 }
 
+// The stop key, Ctrl+C, or the exit command (which an event handler may run between rows).
+bool StopOrExit(Engine& e) { return e.StopRequested() || (e.HasRun() && e.run0().Terminated); }
+
 std::shared_ptr<db::OdbcConnection> ConnectionOf(Engine& e, const std::string& referenceText) {
   return e.Family<db::DatabaseState>().At(MyStrToIntSigned(e.GetVariable(referenceText)));
 }
-
-// Reports a failure of the database in the log and as a script error.
-void ReportDatabaseError(Engine& e, const std::string& message) { e.PerformError(message); }
 
 // DBConnect>connection string,reference
 void vrDBConnect(Engine& e, const std::string& params) {
@@ -36,11 +36,7 @@ void vrDBConnect(Engine& e, const std::string& params) {
   const std::string connectionString = e.GetVariable(f[0]);
   db::DatabaseState& state = e.Family<db::DatabaseState>();
   std::string error;
-  std::shared_ptr<db::OdbcConnection> connection;
-  {
-    db::Utf8CharacterScope utf8;
-    connection = db::OdbcConnection::Open(connectionString, error);
-  }
+  std::shared_ptr<db::OdbcConnection> connection = db::OdbcConnection::Open(connectionString, error);
   state.connections.push_back(connection);
   if (connection)
     e.PutVariable(f[1], std::to_string(state.connections.size()));
@@ -53,20 +49,19 @@ void vrDBQuery(Engine& e, const std::string& params) {
   std::vector<std::string> f = Fields(params, 6);
   std::shared_ptr<db::OdbcConnection> connection = ConnectionOf(e, f[0]);
   if (!connection) {
-    ReportDatabaseError(e, kNoValidConnection);
+    e.PerformError(kNoValidConnection);
     return;
   }
   const std::string sql = e.GetVariable(f[1]);
   const std::string& arr = f[2];
   const bool useNames = e.GetVariable(f[5]) == "1";
 
-  db::Utf8CharacterScope utf8;
   db::OdbcStatement statement(connection);
   std::string error;
   int64_t rows = 0;
   int columns = 0;
   if (!statement.Execute(sql, error)) {
-    ReportDatabaseError(e, error);
+    e.PerformError(error);
   } else {
     columns = statement.ColumnCount();
     // The names under which each field of a row is stored follow "arr_<row>_".
@@ -74,11 +69,11 @@ void vrDBQuery(Engine& e, const std::string& params) {
     for (int c = 1; c <= columns; ++c) suffixes.push_back("_" + (useNames ? statement.ColumnName(c) : std::to_string(c)));
     std::string name, value;
     auto lastPump = std::chrono::steady_clock::now();
-    while (columns > 0 && !e.StopRequested()) {
+    while (columns > 0 && !StopOrExit(e)) {
       db::OdbcStatement::Fetch fetched = statement.Next(error);
       if (fetched == db::OdbcStatement::Fetch::End) break;
       if (fetched == db::OdbcStatement::Fetch::Failed) {
-        ReportDatabaseError(e, error);
+        e.PerformError(error);
         break;
       }
       ++rows;
@@ -89,7 +84,7 @@ void vrDBQuery(Engine& e, const std::string& params) {
       bool failed = false;
       for (int c = 1; c <= columns; ++c) {
         if (!statement.Value(c, value, error)) {
-          ReportDatabaseError(e, error);
+          e.PerformError(error);
           failed = true;
           break;
         }
@@ -116,15 +111,14 @@ void vrDBExec(Engine& e, const std::string& params) {
   std::vector<std::string> f = Fields(params, 3);
   std::shared_ptr<db::OdbcConnection> connection = ConnectionOf(e, f[0]);
   if (!connection) {
-    ReportDatabaseError(e, kNoValidConnection);
+    e.PerformError(kNoValidConnection);
     return;
   }
   const std::string sql = e.GetVariable(f[1]);
-  db::Utf8CharacterScope utf8;
   db::OdbcStatement statement(connection);
   std::string error;
   if (!statement.Execute(sql, error)) {
-    ReportDatabaseError(e, error);
+    e.PerformError(error);
     e.PutVariable(f[2], "0");
     return;
   }
@@ -136,7 +130,6 @@ void vrDBClose(Engine& e, const std::string& params) {
   db::DatabaseState& state = e.Family<db::DatabaseState>();
   const int64_t reference = MyStrToIntSigned(e.GetVariable(params));
   if (!state.At(reference)) return;
-  db::Utf8CharacterScope utf8;
   state.connections[static_cast<size_t>(reference - 1)].reset();
 }
 

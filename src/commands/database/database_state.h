@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "commands/database/odbc_connection.h"
-#include "commands/database/odbc_text.h"
 #include "interp/family_state.h"
 
 namespace tw::db {
@@ -21,10 +20,7 @@ struct DatabaseState : FamilyState {
     return connections[static_cast<size_t>(reference - 1)];
   }
 
-  void RunEnded(Engine&) override {
-    Utf8CharacterScope utf8;
-    connections.clear();
-  }
+  void RunEnded(Engine&) override { connections.clear(); }
 };
 
 }  // namespace tw::db

@@ -86,6 +86,7 @@ std::string DiagnosticText(SQLSMALLINT handleType, SQLHANDLE handle, bool wide) 
 }
 
 std::shared_ptr<OdbcConnection> OdbcConnection::Open(std::string_view connectionString, std::string& error) {
+  Utf8CharacterScope utf8;
   std::shared_ptr<OdbcConnection> c(new OdbcConnection());
   if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &c->m_env))) {
     c->m_env = SQL_NULL_HENV;
@@ -115,6 +116,7 @@ std::shared_ptr<OdbcConnection> OdbcConnection::Open(std::string_view connection
 }
 
 OdbcConnection::~OdbcConnection() {
+  Utf8CharacterScope utf8;
   if (m_connected) SQLDisconnect(m_dbc);
   if (m_dbc != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
   if (m_env != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
@@ -124,10 +126,12 @@ OdbcStatement::OdbcStatement(std::shared_ptr<OdbcConnection> connection)
     : m_connection(std::move(connection)), m_wide(m_connection->wide()) {}
 
 OdbcStatement::~OdbcStatement() {
+  Utf8CharacterScope utf8;
   if (m_stmt != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
 }
 
 bool OdbcStatement::Execute(std::string_view sql, std::string& error) {
+  Utf8CharacterScope utf8;
   if (m_stmt == SQL_NULL_HSTMT && !Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, m_connection->handle(), &m_stmt))) {
     m_stmt = SQL_NULL_HSTMT;
     error = DiagnosticText(SQL_HANDLE_DBC, m_connection->handle(), m_wide);
@@ -150,12 +154,14 @@ bool OdbcStatement::Execute(std::string_view sql, std::string& error) {
 }
 
 int OdbcStatement::ColumnCount() {
+  Utf8CharacterScope utf8;
   SQLSMALLINT columns = 0;
   if (m_stmt == SQL_NULL_HSTMT || !Succeeded(SQLNumResultCols(m_stmt, &columns))) return 0;
   return columns;
 }
 
 std::string OdbcStatement::ColumnName(int column) {
+  Utf8CharacterScope utf8;
   std::string out;
   SQLSMALLINT bytes = 0;
   if (m_wide) {
@@ -174,6 +180,7 @@ std::string OdbcStatement::ColumnName(int column) {
 }
 
 OdbcStatement::Fetch OdbcStatement::Next(std::string& error) {
+  Utf8CharacterScope utf8;
   SQLRETURN r = SQLFetch(m_stmt);
   if (Succeeded(r)) return Fetch::Row;
   if (r == SQL_NO_DATA) return Fetch::End;
@@ -216,6 +223,7 @@ SQLRETURN ReadPieces(SQLHSTMT stmt, int column, SQLSMALLINT cType, std::vector<U
 }  // namespace
 
 bool OdbcStatement::Value(int column, std::string& out, std::string& error) {
+  Utf8CharacterScope utf8;
   out.clear();
   SQLRETURN r = m_wide ? ReadPieces(m_stmt, column, SQL_C_WCHAR, m_wideBuffer, out, AppendSqlText)
                        : ReadPieces(m_stmt, column, SQL_C_CHAR, m_narrowBuffer, out, AppendDriverBytes);
@@ -226,6 +234,7 @@ bool OdbcStatement::Value(int column, std::string& out, std::string& error) {
 }
 
 int64_t OdbcStatement::AffectedRows() {
+  Utf8CharacterScope utf8;
   SQLLEN rows = -1;
   if (m_stmt == SQL_NULL_HSTMT || !Succeeded(SQLRowCount(m_stmt, &rows))) return -1;
   return rows;

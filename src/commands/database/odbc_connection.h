@@ -1,8 +1,8 @@
 // A database connection through the ODBC driver manager (unixODBC) and the statements run on it.
 // Text goes to the driver and comes back in the form it carries whole: the wide calls (UTF-16)
 // for drivers that speak them, the narrow calls with the engine's UTF-8 bytes for the others
-// (the driver manager's conversion for those handles no character beyond U+FFFF). Callers hold
-// a Utf8CharacterScope around the calls (see odbc_text.h).
+// (the driver manager's conversion for those handles no character beyond U+FFFF). Every call
+// is made inside a Utf8CharacterScope (see odbc_text.h).
 #pragma once
 
 #include <sql.h>
