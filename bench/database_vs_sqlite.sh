@@ -11,8 +11,11 @@
 #   query  - every row read back: DBQuery into an array (fields by number, then by name); the
 #            sqlite3 tool printing the rows; python3's fetchall() into a list
 # Each side is timed as a whole run (start-up included) and must report the same row count and
-# last row. The ratio is the other tool's time over the engine's: 1 means as fast, 0.5 half as
-# fast (target for the query into arrays: 0.5 or better against python3).
+# last row. The times are processor seconds (user + system) of the run with the fewest, because
+# wall-clock time on a machine shared with other work says more about the other work; the
+# wall-clock seconds of that run are shown too. The ratio is the other tool's processor time over
+# the engine's: 1 means as fast, 0.5 half as fast (target for the query into arrays: 0.5 or
+# better against python3).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +31,20 @@ python=/usr/bin/python3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-. "$here/lib/timing.sh"
+
+# best_cpu N command...: "processor-seconds wall-seconds" of the run, of N, that took the fewest
+# processor seconds; its standard output is left in $work/best.
+best_cpu() {
+  local n=$1 best="" line cpu
+  shift
+  for _ in $(seq "$n"); do
+    line=$( { TIMEFORMAT='%R %U %S'; time "$@" > "$work/last" 2>/dev/null; } 2>&1 )
+    read -r wall user sys <<< "$line"
+    cpu=$(echo "$user + $sys" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$cpu < ${best%% *}" | bc -l)" = 1 ]; then best="$cpu $wall"; cp "$work/last" "$work/best"; fi
+  done
+  echo "$best"
+}
 
 create="CREATE TABLE t (id INTEGER, name TEXT, amount REAL)"
 select="SELECT id, name, amount FROM t ORDER BY id"
@@ -74,11 +90,11 @@ fresh() { rm -f "$work/$1"; }
 engine_insert() { fresh engine.db; "$engine" run "$work/insert.scp"; }
 cli_insert() { fresh cli.db; sqlite3 "$work/cli.db" < "$work/insert.sql"; }
 python_insert() { fresh python.db; "$python" "$work/insert.py" "$work/python.db"; }
-i_engine=$(best_of "$RUNS" engine_insert)
+i_engine=$(best_cpu "$RUNS" engine_insert)
 [ "$(cat "$work/best")" = "$ROWS" ] || { echo "the engine inserted: $(cat "$work/best")" >&2; exit 1; }
-i_cli=$(best_of "$RUNS" cli_insert)
+i_cli=$(best_cpu "$RUNS" cli_insert)
 [ "$(cat "$work/best")" = "$ROWS" ] || { echo "sqlite3 inserted: $(cat "$work/best")" >&2; exit 1; }
-i_python=$(best_of "$RUNS" python_insert)
+i_python=$(best_cpu "$RUNS" python_insert)
 [ "$(cat "$work/best")" = "$ROWS" ] || { echo "python3 inserted: $(cat "$work/best")" >&2; exit 1; }
 
 # ---- query ----
@@ -102,20 +118,22 @@ last = rows[-1]
 print(len(rows), last[0], last[1], last[2])
 PY
 cli_query() { sqlite3 -separator ' ' "$work/engine.db" "$select" | tail -1 | { read -r a b c d; echo "$ROWS $a $b $c $d"; }; }
-q_engine=$(best_of "$RUNS" "$engine" run "$work/query.scp")
+q_engine=$(best_cpu "$RUNS" "$engine" run "$work/query.scp")
 [ "$(cat "$work/best")" = "$expected" ] || { echo "the engine read: $(cat "$work/best")" >&2; exit 1; }
-q_names=$(best_of "$RUNS" "$engine" run "$work/query_names.scp")
+q_names=$(best_cpu "$RUNS" "$engine" run "$work/query_names.scp")
 [ "$(cat "$work/best")" = "$expected" ] || { echo "the engine read by name: $(cat "$work/best")" >&2; exit 1; }
-q_cli=$(best_of "$RUNS" cli_query)
+q_cli=$(best_cpu "$RUNS" cli_query)
 [ "$(cat "$work/best")" = "$expected" ] || { echo "sqlite3 read: $(cat "$work/best")" >&2; exit 1; }
-q_python=$(best_of "$RUNS" "$python" "$work/query.py" "$work/engine.db")
+q_python=$(best_cpu "$RUNS" "$python" "$work/query.py" "$work/engine.db")
 [ "$(cat "$work/best")" = "$expected" ] || { echo "python3 read: $(cat "$work/best")" >&2; exit 1; }
 
-ratio() { echo "$1 / $2" | bc -l; }
-printf '%-36s %9s %9s %9s %9s %9s\n' job "engine s" "sqlite3 s" "python s" "vs sqlite3" "vs python"
-printf '%-36s %9.3f %9.3f %9.3f %9.2f %9.2f\n' "insert $ROWS rows, one transaction" "$i_engine" "$i_cli" "$i_python" \
-  "$(ratio "$i_cli" "$i_engine")" "$(ratio "$i_python" "$i_engine")"
-printf '%-36s %9.3f %9.3f %9.3f %9.2f %9.2f\n' "query $ROWS rows into an array" "$q_engine" "$q_cli" "$q_python" \
-  "$(ratio "$q_cli" "$q_engine")" "$(ratio "$q_python" "$q_engine")"
-printf '%-36s %9.3f %9.3f %9.3f %9.2f %9.2f\n' "the same by field name" "$q_names" "$q_cli" "$q_python" \
-  "$(ratio "$q_cli" "$q_names")" "$(ratio "$q_python" "$q_names")"
+ratio() { echo "${1%% *} / ${2%% *}" | bc -l; }
+row() {  # row LABEL ENGINE SQLITE3 PYTHON, each "cpu wall"
+  printf '%-34s %7.2f %6.2f %7.2f %6.2f %7.2f %6.2f %7.2f %7.2f\n' "$1" ${2%% *} ${2##* } ${3%% *} ${3##* } \
+    ${4%% *} ${4##* } "$(ratio "$3" "$2")" "$(ratio "$4" "$2")"
+}
+printf '%-34s %14s %14s %14s %7s %7s\n' "" "engine" "sqlite3" "python3" "ratio" "ratio"
+printf '%-34s %7s %6s %7s %6s %7s %6s %7s %7s\n' job "cpu s" "wall" "cpu s" "wall" "cpu s" "wall" "sqlite3" "python3"
+row "insert $ROWS rows, one transaction" "$i_engine" "$i_cli" "$i_python"
+row "query $ROWS rows into an array" "$q_engine" "$q_cli" "$q_python"
+row "the same by field name" "$q_names" "$q_cli" "$q_python"
