@@ -220,5 +220,12 @@ else
   check "PostgreSQL starts" 1 "see above"
 fi
 
+# Every script ran to its end, and the sanitizers of a checking build found nothing.
+for code in "$work"/*.code; do
+  name=$(basename "$code" .code)
+  [ "$(cat "$code")" = 0 ]; check "$name ends with exit code 0" $? "exit code $(cat "$code"): $(tail -5 "$work/$name.err")"
+done
+! grep -l "Sanitizer" "$work"/*.err "$work/stop.out" 2>/dev/null; check "no sanitizer reports" $? "see the files above"
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
