@@ -20,6 +20,7 @@ packages=(
   chromium libboost-dev nlohmann-json3-dev
   libffi-dev
   libgmime-3.0-dev python3-aiosmtpd dovecot-core dovecot-pop3d
+  unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql sqlite3
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -31,4 +32,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+# The database commands reach SQLite through the ODBC driver named "SQLite3". Its package
+# registers it; on a machine whose odbcinst.ini lost the entry it is registered again.
+if command -v odbcinst >/dev/null && ! odbcinst -q -d -n SQLite3 >/dev/null 2>&1; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  template=$(mktemp)
+  printf '[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=libsqlite3odbc.so\nSetup=libsqlite3odbc.so\n' > "$template"
+  $SUDO odbcinst -i -d -f "$template" >/dev/null
+  rm -f "$template"
 fi

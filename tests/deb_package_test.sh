@@ -33,7 +33,7 @@ fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libpcre2-8 libssl libx11; do
+for lib in libc6 libpcre2-8 libssl libx11 libodbc; do
   case "$depends" in *"$lib"*) ;; *) echo "Depends lacks $lib"; fail=1 ;; esac
 done
 

@@ -22,6 +22,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterBrowserHandlers(r);
   RegisterLibraryHandlers(r);
   RegisterDdeHandlers(r);
+  RegisterDatabaseHandlers(r);
 }
 
 }  // namespace tw

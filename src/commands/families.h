@@ -23,5 +23,6 @@ void RegisterNetHandlers(HandlerRegistry& r);            // commands/net/: HTTP,
 void RegisterBrowserHandlers(HandlerRegistry& r);        // commands/browser/: pages in Chromium
 void RegisterLibraryHandlers(HandlerRegistry& r);        // commands/libraries/: shared-library calls, imports
 void RegisterDdeHandlers(HandlerRegistry& r);            // commands/dde/: DDE (not on Linux)
+void RegisterDatabaseHandlers(HandlerRegistry& r);       // commands/database/: ODBC connections, queries
 
 }  // namespace tw
