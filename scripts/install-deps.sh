@@ -16,6 +16,7 @@ packages=(
   libtesseract-dev tesseract-ocr-eng
   libcurl4-openssl-dev
   tinyproxy openssl curl
+  pure-ftpd libtelnet-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include "commands/families.h"
 #include "commands/net/charset_decode.h"
 #include "commands/net/default_route.h"
+#include "commands/net/ftp_commands.h"
 #include "commands/net/http_client.h"
 #include "commands/net/url_credentials.h"
 #include "fileio/atomic_file.h"
@@ -163,6 +164,7 @@ void RegisterNetHandlers(HandlerRegistry& r) {
       {"IsConnectedToInternet", IsConnectedToInternet},
   };
   r.Add(defs);
+  RegisterFtpHandlers(r);
 }
 
 }  // namespace tw
