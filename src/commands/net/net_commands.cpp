@@ -10,6 +10,7 @@
 #include "commands/net/charset_decode.h"
 #include "commands/net/default_route.h"
 #include "commands/net/ftp_commands.h"
+#include "commands/net/telnet_commands.h"
 #include "commands/net/http_client.h"
 #include "commands/net/url_credentials.h"
 #include "fileio/atomic_file.h"
@@ -165,6 +166,7 @@ void RegisterNetHandlers(HandlerRegistry& r) {
   };
   r.Add(defs);
   RegisterFtpHandlers(r);
+  RegisterTelnetHandlers(r);
 }
 
 }  // namespace tw
