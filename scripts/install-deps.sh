@@ -16,7 +16,7 @@ packages=(
   libtesseract-dev tesseract-ocr-eng
   libcurl4-openssl-dev
   tinyproxy openssl curl
-  pure-ftpd libtelnet-dev
+  pure-ftpd python3-pyftpdlib python3-openssl libtelnet-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #   ftp_sessions                   the PIDs of the server's session processes
 #   stop_ftp_server                ends the sessions and the server
 #   start_ftp_fault_server         an FTP server that drops transfers halfway, sets FAULT_PORT
+#   start_implicit_tls_server      implicit TLS with client certificates (pyftpdlib), sets TLS_*
 # As root the sessions run as "nobody" inside $work/ftproot (chroot); as another user they run
 # as that user.
 
@@ -63,4 +64,27 @@ start_ftp_fault_server() {
   for _ in $(seq 1 200); do [ -s "$work/fault-port" ] && break; sleep 0.05; done
   [ -s "$work/fault-port" ] || { echo "the fault server did not start"; return 1; }
   FAULT_PORT=$(cat "$work/fault-port")
+}
+
+# An FTP server with implicit TLS that lets in only clients showing a certificate it trusts
+# (ftp_tls_server.py, pyftpdlib); anonymous log-in to $work/tlsroot. Sets TLS_PORT, TLS_ROOT,
+# TLS_CERT (the server's certificate), TLS_CLIENT_CERT and TLS_CLIENT_KEY (a client
+# certificate it accepts).
+start_implicit_tls_server() {
+  TLS_ROOT=$work/tlsroot
+  local conf=$work/tlsconf
+  mkdir -p "$TLS_ROOT" "$conf"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+    -keyout "$conf/key.pem" -out "$conf/cert.pem" 2>/dev/null || return 1
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj /CN=tarnwick-client -keyout "$conf/client-key.pem" -out "$conf/client-cert.pem" 2>/dev/null || return 1
+  TLS_CERT=$conf/cert.pem TLS_CLIENT_CERT=$conf/client-cert.pem TLS_CLIENT_KEY=$conf/client-key.pem
+  rm -f "$conf/port"
+  /usr/bin/python3 "$net_here/ftp_tls_server.py" "$conf/port" "$TLS_ROOT" "$TLS_CERT" "$conf/key.pem" \
+    "$TLS_CLIENT_CERT" > "$conf/log" 2>&1 &
+  net_pids+=($!)
+  for _ in $(seq 1 200); do [ -s "$conf/port" ] && break; sleep 0.05; done
+  [ -s "$conf/port" ] || { echo "the implicit TLS server did not start: $(cat "$conf/log")"; return 1; }
+  TLS_PORT=$(cat "$conf/port")
 }

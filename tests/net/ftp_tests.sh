@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The FTP commands end to end: scripts run by `tarnwick run` against pure-ftpd on a free port of
-# 127.0.0.1 (plain and explicit TLS, passive and active), a listener that never answers, and a
-# session the test kills mid-transfer; every server is stopped by PID at the end.
+# 127.0.0.1 (plain and explicit TLS, passive and active), pyftpdlib (implicit TLS with client
+# certificates), a listener that never answers and a server that drops transfers halfway;
+# every server is stopped by PID at the end.
 #   tests/net/ftp_tests.sh TARNWICK
 set -u
 engine=$(realpath "$1")
@@ -184,6 +185,31 @@ same_file "a download over TLS" "$R/data/one.txt" "$work/tls-required.txt"
 same_file "an upload over TLS" "$work/up/b.txt" "$R/inbox/tls-up.txt"
 [ ! -e "$work/tls-untrusted.txt" ] && [ ! -e "$work/tls-name.txt" ]; check "a refused certificate leaves no file" $? "$(ls "$work")"
 grep -q 'certificate' "$work/tls.err"; check "a certificate failure says why" $? "$(cat "$work/tls.err")"
+
+# Implicit TLS with a client certificate (a server that demands one it trusts). The commands
+# here need no data connection: this server's data connections do not take libcurl's early
+# handshake.
+start_implicit_tls_server || exit 1
+V="127.0.0.1,anonymous,guest@example.org,$TLS_PORT"
+run_script client_cert "Let>FTP_USETLS=1
+Let>SSL_ROOT_CERT=$TLS_CERT
+FTPMakeDir>$V,without
+SOWriteLn>without: %FTP_RESULT%
+Let>SSL_CERT=$TLS_CLIENT_CERT
+Let>SSL_KEY=$TLS_CLIENT_KEY
+FTPMakeDir>$V,with
+SOWriteLn>with: %FTP_RESULT%
+Let>FTP_USETLS=2
+Let>FTP_TIMEOUT=3
+FTPMakeDir>$V,explicit
+SOWriteLn>explicit against implicit: %FTP_RESULT%"
+expect_lines client_cert <<'CASES'
+implicit TLS with a client certificate|with: Success
+CASES
+grep -q '^without: Error: ' "$work/client_cert.out"; check "without a client certificate the server refuses" $? "$(cat "$work/client_cert.out")"
+grep -q '^explicit against implicit: Error: ' "$work/client_cert.out"; check "explicit TLS does not reach an implicit server" $? "$(cat "$work/client_cert.out")"
+[ -d "$TLS_ROOT/with" ] && [ ! -e "$TLS_ROOT/without" ] && [ ! -e "$TLS_ROOT/explicit" ]
+check "only the session with a certificate acted" $? "$(ls "$TLS_ROOT")"
 
 # Faults: a listener that never answers, a name that does not resolve, a closed port.
 silent=$(free_port)
