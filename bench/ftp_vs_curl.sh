@@ -7,7 +7,8 @@
 # The file is $MB MiB (default 200) of random bytes, saved to disk; best of $RUNS runs each (the
 # downloads are compared byte for byte). One `tarnwick run` of one FTPGetFile line against one
 # `curl -s -o`. The ratio is curl's time over the engine's: 1 means as fast, above 1 faster
-# (target 0.9 or better).
+# (target 0.9 or better). The engine flushes the file to disk before renaming it into place,
+# so a second line compares with curl followed by the same flush.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,8 +37,15 @@ printf '%s\n' "Let>FTP_PASSIVE=1" "Let>FTP_STATUS=0" \
   "FTPGetFile>127.0.0.1,$FTP_USER,$FTP_PASS,$FTP_PORT,$work/out/engine.bin,,big.bin,I" > "$work/download.scp"
 t_engine=$(best_of "$RUNS" "$engine" run "$work/download.scp")
 t_curl=$(best_of "$RUNS" curl -s --user "$FTP_USER:$FTP_PASS" -o "$work/out/curl.bin" "ftp://127.0.0.1:$FTP_PORT/big.bin")
+# The engine flushes a download to disk before it renames it into place; curl does not. The
+# second line adds that flush (sync FILE) to curl's run.
+curl_synced() {
+  curl -s --user "$FTP_USER:$FTP_PASS" -o "$work/out/curl.bin" "ftp://127.0.0.1:$FTP_PORT/big.bin" && sync "$work/out/curl.bin"
+}
+t_synced=$(best_of "$RUNS" curl_synced)
 cmp -s "$work/out/engine.bin" "$FTP_ROOT/big.bin" || { echo "the engine's download differs" >&2; exit 1; }
 cmp -s "$work/out/curl.bin" "$FTP_ROOT/big.bin" || { echo "curl's download differs" >&2; exit 1; }
 
 printf '%-34s %10s %10s %8s\n' job "engine s" "curl s" ratio
 printf '%-34s %10.3f %10.3f %8.2f\n' "FTP download $MB MiB to a file" "$t_engine" "$t_curl" "$(echo "$t_curl / $t_engine" | bc -l)"
+printf '%-34s %10.3f %10.3f %8.2f\n' "  the same, curl's file flushed" "$t_engine" "$t_synced" "$(echo "$t_synced / $t_engine" | bc -l)"
