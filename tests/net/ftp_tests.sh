@@ -85,6 +85,14 @@ check "only the files, no folder and no temporary file" $? "$(ls -A "$work/dl")"
 check "passwords stay out of messages" $? "$(cat "$work/get.err")"
 grep -q "530" "$work/get.err"; check "a refused log-in is reported on standard error" $? "$(cat "$work/get.err")"
 
+# The run's log shows every line, but never the password field.
+printf '%s\n' "Let>secret=$FTP_PASS" "Let>FTP_PASSIVE=1" \
+  "FTPGetFile>127.0.0.1,$FTP_USER,%secret%,$FTP_PORT,$work/dl2/,data,one.txt,I" \
+  "FTPDelFile>127.0.0.1,$FTP_USER,%secret%,$FTP_PORT,no-such-file" > "$work/logged.scp"
+(cd "$work" && timeout 60 "$engine" run "$work/logged.scp" /LOGFILE="$work/run.log" > /dev/null 2>&1)
+grep -q 'START: FTPGetFile>127.0.0.1,tester,\*\*\*\*,' "$work/run.log" && ! grep -v 'Let>secret=' "$work/run.log" | grep -q "$FTP_PASS"
+check "the log hides the password field (only the Let line shows it)" $? "$(cat "$work/run.log")"
+
 # Uploads: a mask keeps the names, one remote name takes them all, failures are failures.
 run_script put "Let>FTP_PASSIVE=1
 FTPPutFile>$S,$work/up/*.txt,inbox,,A

@@ -318,6 +318,8 @@ void RegisterFtpHandlers(HandlerRegistry& r) {
       {"FTPRenameFile", FTPRenameFile},
   };
   r.Add(defs);
+  // The password, third field of every FTP command, stays out of the run's log.
+  for (const HandlerDef& d : defs) r.AddSecretField(d.name, 2);
 }
 
 }  // namespace tw
