@@ -21,6 +21,7 @@ packages=(
   libffi-dev
   libgmime-3.0-dev python3-aiosmtpd dovecot-core dovecot-pop3d
   unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql sqlite3
+  pure-ftpd python3-pyftpdlib python3-openssl libtelnet-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -23,6 +23,14 @@ void HandlerRegistry::Add(const char* name, HandlerFn fn) {
   }
 }
 
+void HandlerRegistry::AddSecretField(const char* name, size_t index) { m_secretFields[UpperAscii(name)] = index; }
+
+size_t HandlerRegistry::SecretField(std::string_view name) const {
+  if (m_secretFields.empty()) return std::string::npos;
+  auto it = m_secretFields.find(UpperAscii(name));
+  return it == m_secretFields.end() ? std::string::npos : it->second;
+}
+
 HandlerFn HandlerRegistry::Find(std::string_view name) const {
   auto& m = Map();
   auto it = m.find(UpperAscii(name));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +60,12 @@ class HandlerRegistry {
   // Every registered name, upper-cased.
   std::vector<std::string> Names() const;
 
+  // A parameter the run's log shows as "****" (a password): positional field `index` (from 0)
+  // of the lines of the handler `name`.
+  void AddSecretField(const char* name, size_t index);
+  // That field of a handler, std::string::npos when it has none.
+  size_t SecretField(std::string_view name) const;
+
   void AddRunEndHook(EngineHookFn fn) { m_runEndHooks.push_back(fn); }
   void AddTickHook(EngineHookFn fn) { m_tickHooks.push_back(fn); }
   void AddWaitHook(WaitHookFn fn) { m_waitHooks.push_back(fn); }
@@ -81,6 +88,7 @@ class HandlerRegistry {
   std::vector<EngineHookFn> m_runStartHooks;
   std::vector<EngineHookFn> m_stopHooks;
   std::vector<LineHookFn> m_lineHooks;
+  std::unordered_map<std::string, size_t> m_secretFields;  // by upper-cased handler name
 };
 
 // The registry holding every handler of the engine, filled on first use.

@@ -3,9 +3,11 @@
 
 #include <charconv>
 
+#include "interp/command_table.h"
 #include "interp/engine.h"
 #include "interp/handler_registry.h"
 #include "interp/interpreter.h"
+#include "interp/param_split.h"
 #include "interp/recognition.h"
 #include "interp/script_file.h"
 #include "interp/script_limits.h"
@@ -60,9 +62,24 @@ bool WriteStartStop(Engine& e, const Run& run) {
   return e.Setting(HotSetting::kWriteLogFile) != "0";
 }
 
-// The line as the log shows it: resolved, without leading blanks. Resolution may raise (an
-// expression past a bound); the log then shows the line as written, and the line reports it.
-std::string LoggedLine(Engine& e, const std::string& line) {
+// The line with positional field `secret` of its parameters replaced by "****" before anything
+// is resolved, so the log never shows the value a variable gives it (a password).
+std::string WithSecretHidden(const std::string& line, size_t secret) {
+  const size_t gt = line.find('>');
+  if (secret == std::string::npos || gt == std::string::npos) return line;
+  std::vector<std::string> fields = SplitPositional(std::string_view(line).substr(gt + 1), secret + 2);
+  if (fields.size() <= secret) return line;
+  fields[secret] = "****";
+  std::string text = line.substr(0, gt + 1);
+  for (size_t i = 0; i < fields.size(); ++i) text += (i ? "," : "") + fields[i];
+  return text;
+}
+
+// The line as the log shows it: resolved, without leading blanks, its secret field hidden.
+// Resolution may raise (an expression past a bound); the log then shows the line as written,
+// and the line reports it.
+std::string LoggedLine(Engine& e, const std::string& rawLine, size_t secret) {
+  const std::string line = WithSecretHidden(rawLine, secret);
   try {
     return std::string(TrimLeftBlanks(e.GetVariable(line)));
   } catch (const std::exception&) {
@@ -169,7 +186,10 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     // _WRITE_LOG_FILE is read where each line is logged, so a line that switches logging logs
     // its own END line by the new value.
     auto logLines = [&] { return IsText(run.lg, '3') && e.Setting(HotSetting::kWriteLogFile) != "0"; };
-    if (logLines()) e.LogStep("START: " + LoggedLine(e, *line));
+    // Only a logged line looks up its secret field, so lines cost nothing more with the log off.
+    const CommandDef* def = cl->def;
+    auto secret = [def] { return def ? Handlers().SecretField(def->handler) : std::string::npos; };
+    if (logLines()) e.LogStep("START: " + LoggedLine(e, *line, secret()));
     uint32_t stepDelay = e.StepDelay();
     if (stepDelay != 0) e.VRWait(static_cast<int32_t>(stepDelay));
     if (cl->blockCommentStart || cl->lineComment) HandleComments(e, run, *line);
@@ -185,7 +205,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     }
     if (rs.Terminated) break;
     Dispatch(e, run, *cl, *line);
-    if (logLines()) e.LogStep("  END: " + LoggedLine(e, *line));
+    if (logLines()) e.LogStep("  END: " + LoggedLine(e, *line, secret()));
     if (!IsText(run.lg, '0') && IsText(e.Setting(HotSetting::kDumpVars), '1')) WriteVariableDump(e);
   }
 

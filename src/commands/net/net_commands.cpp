@@ -9,6 +9,8 @@
 #include "commands/families.h"
 #include "commands/net/charset_decode.h"
 #include "commands/net/default_route.h"
+#include "commands/net/ftp_commands.h"
+#include "commands/net/telnet_commands.h"
 #include "commands/net/http_client.h"
 #include "commands/net/mail_commands.h"
 #include "commands/net/url_credentials.h"
@@ -165,6 +167,8 @@ void RegisterNetHandlers(HandlerRegistry& r) {
   };
   r.Add(defs);
   RegisterMailHandlers(r);
+  RegisterFtpHandlers(r);
+  RegisterTelnetHandlers(r);
 }
 
 }  // namespace tw
