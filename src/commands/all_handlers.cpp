@@ -18,6 +18,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterEventHandlers(r);
   RegisterScreenTextHandlers(r);
   RegisterNetHandlers(r);
+  RegisterSpreadsheetHandlers(r);
 }
 
 }  // namespace tw

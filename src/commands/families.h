@@ -19,5 +19,6 @@ void RegisterScreenHandlers(HandlerRegistry& r);         // commands/screen/: im
 void RegisterEventHandlers(HandlerRegistry& r);          // commands/events/: the event watcher
 void RegisterScreenTextHandlers(HandlerRegistry& r);     // commands/screen_text/: OCR of the screen
 void RegisterNetHandlers(HandlerRegistry& r);            // commands/net/: HTTP, connection test
+void RegisterSpreadsheetHandlers(HandlerRegistry& r);    // commands/spreadsheet/: Calc workbooks, sheet files
 
 }  // namespace tw
