@@ -16,6 +16,7 @@ packages=(
   libtesseract-dev tesseract-ocr-eng
   libcurl4-openssl-dev
   tinyproxy openssl curl
+  libreoffice-calc-nogui python3-uno libfreexl-dev liborcus-dev python3-openpyxl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,8 @@
 #include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
 #include <string_view>
 
 #include "interp/number_format.h"
@@ -186,6 +188,93 @@ class A1Resolver : public iface::import_reference_resolver {
   }
 };
 
+// Readers hand over styles whether or not anyone needs them; cells are read without them.
+class Styles : public iface::import_styles {
+ public:
+  using border_direction_t = orcus::spreadsheet::border_direction_t;
+  using border_style_t = orcus::spreadsheet::border_style_t;
+  using color_elem_t = orcus::spreadsheet::color_elem_t;
+  using fill_pattern_t = orcus::spreadsheet::fill_pattern_t;
+  using hor_alignment_t = orcus::spreadsheet::hor_alignment_t;
+  using strikethrough_style_t = orcus::spreadsheet::strikethrough_style_t;
+  using strikethrough_text_t = orcus::spreadsheet::strikethrough_text_t;
+  using strikethrough_type_t = orcus::spreadsheet::strikethrough_type_t;
+  using strikethrough_width_t = orcus::spreadsheet::strikethrough_width_t;
+  using underline_mode_t = orcus::spreadsheet::underline_mode_t;
+  using underline_t = orcus::spreadsheet::underline_t;
+  using underline_type_t = orcus::spreadsheet::underline_type_t;
+  using underline_width_t = orcus::spreadsheet::underline_width_t;
+  using ver_alignment_t = orcus::spreadsheet::ver_alignment_t;
+  void set_font_count(size_t) override {}
+  void set_font_bold(bool) override {}
+  void set_font_italic(bool) override {}
+  void set_font_name(std::string_view) override {}
+  void set_font_size(double) override {}
+  void set_font_underline(underline_t) override {}
+  void set_font_underline_width(underline_width_t) override {}
+  void set_font_underline_mode(underline_mode_t) override {}
+  void set_font_underline_type(underline_type_t) override {}
+  void set_font_underline_color(color_elem_t, color_elem_t, color_elem_t, color_elem_t) override {}
+  void set_font_color(color_elem_t, color_elem_t, color_elem_t, color_elem_t) override {}
+  void set_strikethrough_style(strikethrough_style_t) override {}
+  void set_strikethrough_type(strikethrough_type_t) override {}
+  void set_strikethrough_width(strikethrough_width_t) override {}
+  void set_strikethrough_text(strikethrough_text_t) override {}
+  size_t commit_font() override { return 0; }
+  void set_fill_count(size_t) override {}
+  void set_fill_pattern_type(fill_pattern_t) override {}
+  void set_fill_fg_color(color_elem_t, color_elem_t, color_elem_t, color_elem_t) override {}
+  void set_fill_bg_color(color_elem_t, color_elem_t, color_elem_t, color_elem_t) override {}
+  size_t commit_fill() override { return 0; }
+  void set_border_count(size_t) override {}
+  void set_border_style(border_direction_t, border_style_t) override {}
+  void set_border_color(border_direction_t, color_elem_t, color_elem_t, color_elem_t, color_elem_t) override {}
+  void set_border_width(border_direction_t, double, orcus::length_unit_t) override {}
+  size_t commit_border() override { return 0; }
+  void set_cell_hidden(bool) override {}
+  void set_cell_locked(bool) override {}
+  void set_cell_print_content(bool) override {}
+  void set_cell_formula_hidden(bool) override {}
+  size_t commit_cell_protection() override { return 0; }
+  void set_number_format_count(size_t) override {}
+  void set_number_format_identifier(size_t) override {}
+  void set_number_format_code(std::string_view) override {}
+  size_t commit_number_format() override { return 0; }
+  void set_cell_xf_count(size_t) override {}
+  void set_cell_style_xf_count(size_t) override {}
+  void set_dxf_count(size_t) override {}
+  void set_xf_font(size_t) override {}
+  void set_xf_fill(size_t) override {}
+  void set_xf_border(size_t) override {}
+  void set_xf_protection(size_t) override {}
+  void set_xf_number_format(size_t) override {}
+  void set_xf_style_xf(size_t) override {}
+  void set_xf_apply_alignment(bool) override {}
+  void set_xf_horizontal_alignment(hor_alignment_t) override {}
+  void set_xf_vertical_alignment(ver_alignment_t) override {}
+  size_t commit_cell_xf() override { return 0; }
+  size_t commit_cell_style_xf() override { return 0; }
+  size_t commit_dxf() override { return 0; }
+  void set_cell_style_count(size_t) override {}
+  void set_cell_style_name(std::string_view) override {}
+  void set_cell_style_xf(size_t) override {}
+  void set_cell_style_builtin(size_t) override {}
+  void set_cell_style_parent_name(std::string_view) override {}
+  size_t commit_cell_style() override { return 0; }
+};
+
+// Readers hand over the workbook's settings whether or not anyone needs them.
+class GlobalSettings : public iface::import_global_settings {
+ public:
+  void set_origin_date(int, int, int) override {}
+  void set_default_formula_grammar(orcus::spreadsheet::formula_grammar_t g) override { m_grammar = g; }
+  orcus::spreadsheet::formula_grammar_t get_default_formula_grammar() const override { return m_grammar; }
+  void set_character_set(orcus::character_set_t) override {}
+
+ private:
+  orcus::spreadsheet::formula_grammar_t m_grammar = orcus::spreadsheet::formula_grammar_t::unknown;
+};
+
 class Factory : public iface::import_factory {
  public:
   explicit Factory(std::string wanted) : m_wanted(std::move(wanted)) {}
@@ -194,6 +283,8 @@ class Factory : public iface::import_factory {
   std::vector<std::unique_ptr<Sheet>> sheets;
 
   iface::import_shared_strings* get_shared_strings() override { return &strings; }
+  iface::import_global_settings* get_global_settings() override { return &m_settings; }
+  iface::import_styles* get_styles() override { return &m_styles; }
   iface::import_reference_resolver* get_reference_resolver(orcus::spreadsheet::formula_ref_context_t) override {
     return &m_resolver;
   }
@@ -224,6 +315,8 @@ class Factory : public iface::import_factory {
   std::string m_wanted;
   bool m_found = false;
   A1Resolver m_resolver;
+  GlobalSettings m_settings;
+  Styles m_styles;
 };
 
 // Lays the cells out from A1 to one row and one column beyond the last used cell.
@@ -258,10 +351,28 @@ void FillGrid(SheetGrid& grid, std::vector<ReadCell>& cells, const std::vector<s
   }
 }
 
+// The xlsx reader of liborcus 0.17 follows only relative part names; a workbook that names its
+// sheets by absolute ones ("/xl/worksheets/sheet1.xml", as some writers do) would read as empty
+// sheets. Such a file is refused with its reason instead.
+bool HasAbsolutePartNames(const std::string& path) {
+  orcus::zip_archive_stream_fd stream(path.c_str());
+  orcus::zip_archive archive(&stream);
+  archive.load();
+  std::vector<unsigned char> rels;
+  if (!archive.read_file_entry("xl/_rels/workbook.xml.rels", rels)) return false;
+  const std::string_view text(reinterpret_cast<const char*>(rels.data()), rels.size());
+  return text.find("Target=\"/") != std::string_view::npos || text.find("Target='/") != std::string_view::npos;
+}
+
 SheetGrid ReadWithOrcus(const std::string& path, const std::string& sheetName, bool openDocument) {
   SheetGrid grid;
   Factory factory(sheetName);
   try {
+    if (!openDocument && HasAbsolutePartNames(path)) {
+      grid.status = SheetReadStatus::Unreadable;
+      grid.error = "the workbook names its sheets by absolute part names, which this reader cannot follow";
+      return grid;
+    }
     if (openDocument) {
       orcus::orcus_ods reader(&factory);
       reader.read_file(path);
@@ -271,7 +382,7 @@ SheetGrid ReadWithOrcus(const std::string& path, const std::string& sheetName, b
     }
   } catch (const std::exception& ex) {
     grid.status = SheetReadStatus::Unreadable;
-    grid.error = ex.what();
+    grid.error = *ex.what() ? ex.what() : "not a readable workbook";
     return grid;
   }
   Sheet* sheet = factory.Wanted();

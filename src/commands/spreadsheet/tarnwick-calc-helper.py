@@ -76,6 +76,19 @@ def DieWithParent():
     libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
+def ApiFormula(text):
+    # Scripts separate function arguments with commas; Calc's formula interface with semicolons.
+    # Commas inside quoted texts stay.
+    if not text.startswith("="):
+        return text
+    out, quoted = [], False
+    for ch in text:
+        if ch == '"':
+            quoted = not quoted
+        out.append(";" if ch == "," and not quoted else ch)
+    return "".join(out)
+
+
 def WholeNumber(text, what):
     try:
         n = int(text.strip())
@@ -282,9 +295,9 @@ class Calc:
 
     def SetCell(self, ref, sheet, row, col, value):
         cell = self.Sheet(ref, sheet).getCellByPosition(ColumnNumber(col) - 1, WholeNumber(row, "Row") - 1)
-        # The English formula interface reads the text as typed input: numbers become numbers,
-        # "=..." a formula, anything else text.
-        cell.setFormula(value)
+        # The formula interface reads the text as typed input: numbers become numbers, "=..." a
+        # formula with English function names, anything else text.
+        cell.setFormula(ApiFormula(value))
 
     def AddSheet(self, ref, name):
         sheets = self.Doc(ref).Sheets
