@@ -118,6 +118,12 @@ XLGetCell>wb,Sheet1,1,2,v
 SOWriteLn>text: %v%
 XLGetCell>wb,Sheet1,9,9,v
 SOWriteLn>empty: [%v%]
+XLSetCell>wb2,Sheet1,8,8,C:\\temp\\new\\x,r
+XLGetCell>wb2,Sheet1,8,8,v
+SOWriteLn>backslashes: %v%
+XLCreate>$work/created.ods,0,named
+XLSetCell>named,Sheet1,1,1,5,r
+XLQuit>named
 XLSetCell>wb,Sheet1,1,1,30,r
 XLGetCell>wb,Sheet1,3,1,v
 SOWriteLn>recomputed: %v%
@@ -212,6 +218,7 @@ a formula computes|formula: 4
 a text formula, commas between arguments and inside texts|text formula: hello there, !
 text as typed|text: hello there
 an empty cell|empty: []
+texts that look like escapes cross unchanged|backslashes: C:\temp\new\x
 formulas follow their inputs|recomputed: 8.5
 get on a reference that names no workbook|reference 5: -1
 set on a reference that names no workbook|set reference 5: -1
@@ -230,9 +237,9 @@ xlsx read back: the added sheet after the deletes|xlsx second sheet: 3 x 3 [a1] 
 xls read back|xls: 4 x 3 [30] [hello there] [0.25] []
 the format number decides over the name|format number: 4 [hello there]
 ods read back|ods: 4 x 3 [30] [hello there] [8.5] []
-a saved workbook opens again|reopened: 3 8.5
+a saved workbook opens again|reopened: 4 8.5
 opening a file that does not exist|open missing: ERR
-a failed open keeps its number|after a failed open: 5
+a failed open keeps its number|after a failed open: 6
 a macro runs by name|macro by name: 42
 a macro runs by module and name|macro by module: 42
 a closed workbook is no reference|after quit: -1
@@ -241,6 +248,7 @@ the run goes on after a format error|after format error
 the run goes on to its end|done
 CASES
 grep -qxF '30.00,"hello there"' "$work/saved.csv"; check "csv saved by its extension, with the number format" $? "$(cat "$work/saved.csv" 2>&1)"
+[ -s "$work/created.ods" ]; check "a workbook created under a name is saved at once" $? "no $work/created.ods"
 [ ! -e "$work/bad.xlsx" ]; check "an unknown format number saves nothing" $? "bad.xlsx exists"
 expect_err calc "an unknown macro is reported on standard error" "XLRun: Unknown macro: 'NoSuchMacro'"
 expect_err calc "a save into a missing folder is reported" "XLSave:"
