@@ -43,7 +43,17 @@ bool Reap(pid_t pid, int ms, int* status = nullptr) {
 
 }  // namespace
 
-std::string CalcHelper::HelperPath(const Engine& e) { return e.EngineDir() + "/" + kHelperName; }
+std::string CalcHelper::HelperPath(const Engine& e) {
+  // A script packaged into an executable of its own runs far from the engine's folder; the
+  // installed helper serves it then.
+  const std::string besideEngine = e.EngineDir() + "/" + kHelperName;
+  if (access(besideEngine.c_str(), R_OK) == 0) return besideEngine;
+  for (const char* dir : {"/usr/local/bin/", "/usr/bin/"}) {
+    const std::string installed = std::string(dir) + kHelperName;
+    if (access(installed.c_str(), R_OK) == 0) return installed;
+  }
+  return besideEngine;
+}
 
 std::string CalcHelper::Start(const Engine& e) {
   const std::string helper = HelperPath(e);

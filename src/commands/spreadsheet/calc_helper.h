@@ -33,7 +33,7 @@ class CalcHelper {
   void Stop();
   bool Running() const { return m_pid > 0; }
 
-  // The helper program: beside the engine's executable.
+  // The helper program: beside the engine's executable, else the installed one.
   static std::string HelperPath(const Engine& e);
 
  private:
