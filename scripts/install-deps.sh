@@ -22,6 +22,7 @@ packages=(
   libgmime-3.0-dev python3-aiosmtpd dovecot-core dovecot-pop3d
   unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql sqlite3
   pure-ftpd python3-pyftpdlib python3-openssl libtelnet-dev
+  libreoffice-calc-nogui python3-uno libfreexl-dev liborcus-dev python3-openpyxl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -23,6 +23,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterLibraryHandlers(r);
   RegisterDdeHandlers(r);
   RegisterDatabaseHandlers(r);
+  RegisterSpreadsheetHandlers(r);
 }
 
 }  // namespace tw

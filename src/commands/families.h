@@ -24,5 +24,6 @@ void RegisterBrowserHandlers(HandlerRegistry& r);        // commands/browser/: p
 void RegisterLibraryHandlers(HandlerRegistry& r);        // commands/libraries/: shared-library calls, imports
 void RegisterDdeHandlers(HandlerRegistry& r);            // commands/dde/: DDE (not on Linux)
 void RegisterDatabaseHandlers(HandlerRegistry& r);       // commands/database/: ODBC connections, queries
+void RegisterSpreadsheetHandlers(HandlerRegistry& r);    // commands/spreadsheet/: Calc workbooks, sheet files
 
 }  // namespace tw
