@@ -17,6 +17,7 @@ packages=(
   libcurl4-openssl-dev
   tinyproxy openssl curl
   xclip
+  libsndfile1-dev libpulse-dev libasound2-dev pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${packages[@]}"; do
