@@ -120,6 +120,24 @@ grep -qxF "after [No sound output: sound server: Connection refused; ALSA: canno
 check "no server and no ALSA device give one clear error" $? "$(cat "$work/no_output.out" "$work/no_output.err")"
 [ "$elapsed" -lt 15000 ]; check "no sound output is no hang" $? "took $elapsed ms"
 
+# A server that takes the connection and never answers: given up after its deadline.
+/usr/bin/python3 -c "
+import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(4)
+held = []
+while True:
+    held.append(s.accept()[0])" "$work/silent.sock" &
+silent_pid=$!
+for _ in $(seq 50); do [ -S "$work/silent.sock" ] && break; sleep 0.1; done
+start=$(date +%s%N)
+run_script silent "PlayWav>mono16.wav
+SOWriteLn>after [%LAST_ERROR%]" PULSE_SERVER="unix:$work/silent.sock" ALSA_CONFIG_PATH="$work/alsa-empty.conf"
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+kill "$silent_pid"; wait "$silent_pid" 2>/dev/null
+grep -qF "after [No sound output: sound server: the server did not answer within 3 seconds; ALSA:" "$work/silent.out"
+check "a server that never answers is given up" $? "$(cat "$work/silent.out" "$work/silent.err")"
+[ "$elapsed" -lt 15000 ]; check "a silent server is no hang" $? "took $elapsed ms"
+
 # Ctrl+C during a 30-second sound ends it; the line after it does not run.
 printf 'PlayWav>long.wav\nSOWriteLn>not reached\n' > "$work/long.scp"
 start=$(date +%s%N)
