@@ -155,5 +155,8 @@ check "Ctrl+C ends a long sound" $? "took $elapsed ms; out: $(cat "$work/long.ou
 sleep 0.3
 [ -z "$(pactl list short sink-inputs)" ]; check "the stopped sound left no stream behind" $? "$(pactl list short sink-inputs)"
 
+! grep -l "Sanitizer" "$work"/*.err > /dev/null 2>&1
+check "no run reported a sanitizer finding" $? "$(grep -l Sanitizer "$work"/*.err)"
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s); work folder: $work"; exit 1; }
 echo "all sound tests passed"
