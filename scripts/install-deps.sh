@@ -23,6 +23,7 @@ packages=(
   unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql sqlite3
   pure-ftpd python3-pyftpdlib python3-openssl libtelnet-dev
   libreoffice-calc-nogui python3-uno libfreexl-dev liborcus-dev python3-openpyxl
+  libsndfile1-dev libpulse-dev libasound2-dev pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${packages[@]}"; do

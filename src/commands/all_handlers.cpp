@@ -12,6 +12,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterRegexEncodingHandlers(r);
   RegisterEnvironmentHandlers(r);
   RegisterClipboardHandlers(r);
+  RegisterSoundHandlers(r);
   RegisterWaitReadyHandlers(r);
   RegisterWindowHandlers(r);
   RegisterInputHandlers(r);

@@ -13,6 +13,7 @@ void RegisterProcessHandlers(HandlerRegistry& r);        // commands/processes/
 void RegisterRegexEncodingHandlers(HandlerRegistry& r);  // commands/regex_encodings/
 void RegisterEnvironmentHandlers(HandlerRegistry& r);    // commands/environment/
 void RegisterClipboardHandlers(HandlerRegistry& r);      // commands/environment/: the clipboard
+void RegisterSoundHandlers(HandlerRegistry& r);          // commands/sound/: playing sound files
 void RegisterWaitReadyHandlers(HandlerRegistry& r);      // commands/windows/: WaitReady
 void RegisterWindowHandlers(HandlerRegistry& r);         // commands/windows/: window commands
 void RegisterInputHandlers(HandlerRegistry& r);          // commands/input/: keys, Press, mouse
