@@ -207,22 +207,31 @@ TEST_F(ScreenCommandsTest, CapturesReadBackByAnotherReader) {
 TEST_F(ScreenCommandsTest, WaitsEndWhenAnotherClientDraws) {
   Window grey = m_pictures.Show(400, 400, Image(10, 10, 0x808080));
   SaveBmp("late.bmp", Pattern(10, 10, 5));
+  // Each change comes once the engine says it is about to wait for it, and a moment later (the
+  // wait takes its first look at the screen first); a loaded machine may take seconds to start
+  // the engine, so no change is timed from the start.
+  auto afterLine = [&](const std::string& line) {
+    for (int i = 0; i < 1200 && ReadAll(Path("out.txt")).find(line + "\n") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  };
   std::string out = Run(
-      "WRC>400,400,409,409,20\nSOWriteLn>WRC %WRC_RESULT%\n"
-      "WPC>255,405,405,20\nSOWriteLn>WPC %WPC_RESULT%\n"
-      "Let>WSI_TIMEOUT=20\nWSI>late.bmp\nSOWriteLn>WSI %WSI_RESULT% %WSI_TIMEDOUT%\n"
+      "SOWriteLn>waiting for a change\nWRC>400,400,409,409,20\nSOWriteLn>WRC %WRC_RESULT%\n"
+      "SOWriteLn>waiting for red\nWPC>255,405,405,20\nSOWriteLn>WPC %WPC_RESULT%\n"
+      "Let>WSI_TIMEOUT=20\nSOWriteLn>waiting for the picture\nWSI>late.bmp\nSOWriteLn>WSI %WSI_RESULT% %WSI_TIMEDOUT%\n"
       "Let>WSI_TIMEOUT=0.3\nWSI>late.bmp,0\nSOWriteLn>WSI again %WSI_RESULT% %WSI_TIMEDOUT%\n"
       "WPC>255,1,1,1\nSOWriteLn>WPC never %WPC_RESULT%\n",
       [&] {
-        // Each change comes once the engine is waiting for it (the engine's start-up included).
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        afterLine("waiting for a change");
         m_pictures.Repaint(grey, Image(10, 10, 0x909090));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        afterLine("waiting for red");
         m_pictures.Repaint(grey, Image(10, 10, 0xFF0000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        afterLine("waiting for the picture");
         m_pictures.Show(1200, 900, Pattern(10, 10, 5));
       });
-  EXPECT_EQ(out, "WRC TRUE\nWPC TRUE\nWSI 1 FALSE\nWSI again 1 FALSE\nWPC never FALSE\n");
+  EXPECT_EQ(out,
+            "waiting for a change\nWRC TRUE\nwaiting for red\nWPC TRUE\nwaiting for the picture\nWSI 1 FALSE\n"
+            "WSI again 1 FALSE\nWPC never FALSE\n");
 }
 
 }  // namespace
