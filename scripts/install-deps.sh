@@ -17,6 +17,7 @@ packages=(
   libcurl4-openssl-dev
   tinyproxy openssl curl
   xclip
+  qt6-base-dev
 )
 missing=()
 for p in "${packages[@]}"; do

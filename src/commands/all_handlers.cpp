@@ -19,6 +19,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterEventHandlers(r);
   RegisterScreenTextHandlers(r);
   RegisterNetHandlers(r);
+  RegisterBoxHandlers(r);
 }
 
 }  // namespace tw

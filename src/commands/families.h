@@ -20,5 +20,6 @@ void RegisterScreenHandlers(HandlerRegistry& r);         // commands/screen/: im
 void RegisterEventHandlers(HandlerRegistry& r);          // commands/events/: the event watcher
 void RegisterScreenTextHandlers(HandlerRegistry& r);     // commands/screen_text/: OCR of the screen
 void RegisterNetHandlers(HandlerRegistry& r);            // commands/net/: HTTP, connection test
+void RegisterBoxHandlers(HandlerRegistry& r);            // commands/dialogs/: message and input boxes
 
 }  // namespace tw
