@@ -57,6 +57,20 @@ start_script message
 finish_script
 expect message "went on" "found"
 
+# The script's waits serve the window: it answers Enter and closes while the script still waits.
+printf 'Message>Close me\nWait>8\nSOWriteLn>waited\n' > "$work/responsive.scp"
+start_script responsive
+press "^Tarnwick Message$" Return
+gone=1
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name "^Tarnwick Message$" > /dev/null 2>&1 || { gone=0; break; }
+  sleep 0.1
+done
+kill -0 "$script_pid" 2>/dev/null
+check "message: closes while the script waits" $((gone + $?)) "the window stayed or the script ended"
+finish_script
+expect responsive "waited"
+
 # 2. MessageModal waits until OK (Enter) is pressed.
 printf 'MessageModal>Press OK\nSOWriteLn>closed\n' > "$work/modal.scp"
 start_script modal
