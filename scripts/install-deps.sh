@@ -24,6 +24,7 @@ packages=(
   pure-ftpd python3-pyftpdlib python3-openssl libtelnet-dev
   libreoffice-calc-nogui python3-uno libfreexl-dev liborcus-dev python3-openpyxl
   libsndfile1-dev libpulse-dev libasound2-dev pulseaudio pulseaudio-utils
+  qt6-base-dev
 )
 missing=()
 for p in "${packages[@]}"; do

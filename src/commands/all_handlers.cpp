@@ -25,6 +25,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterDdeHandlers(r);
   RegisterDatabaseHandlers(r);
   RegisterSpreadsheetHandlers(r);
+  RegisterBoxHandlers(r);
 }
 
 }  // namespace tw

@@ -26,5 +26,6 @@ void RegisterLibraryHandlers(HandlerRegistry& r);        // commands/libraries/:
 void RegisterDdeHandlers(HandlerRegistry& r);            // commands/dde/: DDE (not on Linux)
 void RegisterDatabaseHandlers(HandlerRegistry& r);       // commands/database/: ODBC connections, queries
 void RegisterSpreadsheetHandlers(HandlerRegistry& r);    // commands/spreadsheet/: Calc workbooks, sheet files
+void RegisterBoxHandlers(HandlerRegistry& r);            // commands/dialogs/: message and input boxes
 
 }  // namespace tw

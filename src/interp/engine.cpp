@@ -76,10 +76,18 @@ Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
   if (a.size() > m_options.firstScriptArg + 1)
     m_scriptArgs.assign(a.begin() + static_cast<long>(m_options.firstScriptArg), a.end());
   expr::SetMessageSink([this](const std::string& text) { ui().PlainMessage(text); });
+  // A modal box waits through the engine's own pump, so the desktop, the stop key and the
+  // families' ticks go on while it is open.
+  ui().SetWaiter([this](int maxMs) {
+    ProcessMessages();
+    if (maxMs > 0) WaitForWake(maxMs);
+    return !m_stopRequested && !(m_run && m_run->store->run.Terminated);
+  });
 }
 
 Engine::~Engine() {
   for (EngineHookFn hook : Handlers().StopHooks()) hook(*this);
+  ui().SetWaiter(nullptr);
   expr::SetMessageSink(nullptr);
 }
 
@@ -94,6 +102,7 @@ void Engine::ProcessMessages() {
     Stop();
   }
   desktop().session().Pump();
+  ui().Pump();
   for (EngineHookFn hook : Handlers().TickHooks()) hook(*this);
 }
 
@@ -115,6 +124,8 @@ void Engine::WaitForWake(int64_t maxMs) {
   WaitPlan plan;
   plan.maxMs = std::max<int64_t>(maxMs, 1);
   for (WaitHookFn hook : Handlers().WaitHooks()) hook(*this, plan);
+  if (int fd = ui().WakeFd(); fd >= 0) plan.fds.push_back(fd);
+  if (ui().HasWindows()) plan.maxMs = std::min<int64_t>(plan.maxMs, platform::Ui::kWaitSliceMs);
   plan.maxMs = std::clamp<int64_t>(plan.maxMs, 1, INT_MAX);
   desktop().session().WaitForEvents(static_cast<int>(plan.maxMs), plan.fds);
 }

@@ -54,6 +54,7 @@ void ApplySideEffects(Engine& e, const std::string& rawName, const std::string& 
     e.RandSeed() = static_cast<int32_t>(MyStrToInt(v));
   } else if (rawName == "APP_TITLE") {
     e.app_title = v;
+    e.ui().SetAppTitle(v.empty() ? "Tarnwick" : v);  // the caption of the engine's boxes
   } else if (rawName == "DECIMAL_SEPARATOR") {
     if (!v.empty()) NumberFormat::set_decimal(v[0]);
   } else if (!v.empty()) {

@@ -9,11 +9,13 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/x11/headless_display.h"
 #include "platform/x11/x11_desktop.h"
+#include "startup/window_ui.h"
 
 namespace tw::startup {
 
 Backends::Backends() = default;
 Backends::~Backends() {
+  ui.reset();       // the engine's windows close before the display goes
   desktop.reset();  // disconnect before the private server goes
   headless.reset();
 }
@@ -69,7 +71,10 @@ Backends MakeBackends(const BackendRequest& request) {
   if (!b.desktop) {
     if (request.headless) b.error = error;
     b.desktop = std::make_unique<platform::NoDesktop>(error);
+    return b;
   }
+  // The display answers: the engine's boxes become windows there, Qt loading with the first.
+  b.ui = std::make_unique<WindowUi>(displayName, ExecutableDir());
   return b;
 }
 

@@ -35,7 +35,7 @@ struct Backends {
 
 // The simulated desktop when a file is given; a private X server when asked for; the X11
 // desktop when DISPLAY is set and reachable; otherwise the "none" desktop, which says why in
-// every desktop command. A Wayland session is noted once on standard error.
+// every desktop command. The boxes are windows on the X display, the console otherwise. A Wayland session is noted once on standard error.
 Backends MakeBackends(const BackendRequest& request);
 
 // Grabs the stop key (Shift+Esc: stop the script) and the pause key (Pause: pause or resume)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "startup/packaging.h"
 #include "startup/switches.h"
 #include "startup/verbs.h"
+#include "startup/window_ui.h"
 
 namespace tw::startup {
 
@@ -48,8 +50,10 @@ int ProgramMain(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   // Dates, times and letter case follow the user's locale; numbers keep the C rules.
   InitProcessLocale();
-  // FIXME: the Qt message boxes when a display is there; the console prints them on stderr.
-  platform::ConsoleUi ui;
+  // Boxes before a run (packaging, a damaged executable) go to the display when there is one;
+  // Qt checks that it answers before starting.
+  const char* display = std::getenv("DISPLAY");
+  WindowUi ui(display ? display : "", ExecutableDir());
 
   EmbeddedRun run;
   {

@@ -1,0 +1,79 @@
+// The engine's boxes on a display, with Qt loaded on the first box.
+#include "startup/window_ui.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace tw::startup {
+
+namespace {
+
+constexpr const char* kModuleName = "libtarnwick_qt.so";
+using MakeUiFn = platform::Ui* (*)(const char* display);
+
+}  // namespace
+
+std::string ExecutableDir() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string path(buf, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+WindowUi::WindowUi(std::string display, std::string moduleDir)
+    : m_display(std::move(display)), m_moduleDir(std::move(moduleDir)) {}
+
+// Windows still up close with the engine, before the display goes (a private one ends with
+// the run). The library stays loaded: Qt is not meant to be unloaded.
+WindowUi::~WindowUi() {
+  if (!m_qt) return;
+  delete m_qt;
+  if (m_end) m_end();
+}
+
+platform::Ui& WindowUi::Backend() {
+  if (!m_tried && !m_display.empty()) {
+    m_tried = true;
+    std::string error;
+    for (const std::string& path : {m_moduleDir + "/" + kModuleName, m_moduleDir + "/../lib/tarnwick/" + kModuleName}) {
+      void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!lib) {
+        if (error.empty()) error = ::dlerror();
+        continue;
+      }
+      if (auto make = reinterpret_cast<MakeUiFn>(::dlsym(lib, "TarnwickMakeQtUi"))) {
+        m_qt = make(m_display.c_str());
+        m_end = reinterpret_cast<void (*)()>(::dlsym(lib, "TarnwickEndQt"));
+        break;
+      }
+      error = "no entry point in " + path;
+    }
+    if (!m_qt)
+      std::fprintf(stderr, "tarnwick: the engine's windows are not available (%s); boxes print here\n", error.c_str());
+  }
+  platform::Ui& ui = m_qt ? *m_qt : static_cast<platform::Ui&>(m_console);
+  ui.SetWaiter(waiter());
+  ui.SetAppTitle(appTitle());
+  return ui;
+}
+
+platform::BoxAnswer WindowUi::MessageDlg(std::string_view text, platform::BoxType type, unsigned buttons) {
+  return Backend().MessageDlg(text, type, buttons);
+}
+void WindowUi::PlainMessage(std::string_view text) { Backend().PlainMessage(text); }
+void WindowUi::ShowMessage(const platform::MessageRequest& request) { Backend().ShowMessage(request); }
+std::optional<std::string> WindowUi::Input(const platform::InputRequest& request) { return Backend().Input(request); }
+bool WindowUi::Ask(std::string_view prompt, int timeoutMs) { return Backend().Ask(prompt, timeoutMs); }
+
+void WindowUi::Pump() {
+  if (m_qt) m_qt->Pump();
+}
+
+bool WindowUi::HasWindows() const { return m_qt && m_qt->HasWindows(); }
+
+}  // namespace tw::startup
