@@ -63,7 +63,16 @@ platform::Ui& WindowUi::Backend() {
 }
 
 platform::BoxAnswer WindowUi::MessageDlg(std::string_view text, platform::BoxType type, unsigned buttons) {
-  return Backend().MessageDlg(text, type, buttons);
+  platform::Ui& ui = Backend();
+  // The engine's standard boxes (script errors, the evaluator's messages) shown in a window are
+  // also written where the console would have written them, so the standard error of an
+  // unattended run records what the person at the screen saw.
+  if (m_qt) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
+  return ui.MessageDlg(text, type, buttons);
 }
 void WindowUi::PlainMessage(std::string_view text) { Backend().PlainMessage(text); }
 void WindowUi::ShowMessage(const platform::MessageRequest& request) { Backend().ShowMessage(request); }

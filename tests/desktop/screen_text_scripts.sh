@@ -68,6 +68,17 @@ If>n>20
 EndIf
 SOWriteLn>[mono window] %x% %y% %w% %h%
 SCRIPT
+# The read before GetTextInit is a script error: on a display its box waits for a person, who
+# answers it here (the text also goes to standard error).
+(for _ in $(seq 1 600); do
+   id=$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | head -n1)
+   if [ -n "$id" ]; then
+     xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+     sleep 0.2; xdotool key Return; break
+   fi
+   sleep 0.1
+ done) &
+pids+=($!)
 (cd "$work" && timeout 300 "$engine" run "$work/read.scp" > "$work/read.out" 2> "$work/read.err"; echo $? > "$work/read.code")
 out=$work/read.out
 [ "$(cat "$work/read.code")" = 0 ]; check "the script ran" $? "code $(cat "$work/read.code"): $(cat "$work/read.err")"

@@ -7,6 +7,9 @@ set -u
 for tool in Xvfb openbox xprop; do
   command -v "$tool" >/dev/null || { echo "with_x.sh: $tool is missing (install xvfb openbox x11-utils)" >&2; exit 2; }
 done
+# An engine on a display loads Qt for its first box; Qt's fontconfig and D-Bus caches live until
+# the process ends and are not leaks of ours.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/boxes/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 work=$(mktemp -d /tmp/tw-x.XXXXXX)
 xvfb_pid=""; wm_pid=""
 cleanup() {
