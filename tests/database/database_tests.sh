@@ -174,7 +174,8 @@ the names flag must be exactly 1|flag 0 numbers the fields: 8
 CASES
 
 # Ctrl+C while a huge result is being read ends the run between rows, long before the end.
-printf '%s\n' "DBConnect>Driver=SQLite3;Database=stop.db,db" \
+# StepAPI=1: the SQLite driver steps through the result instead of reading all of it at once.
+printf '%s\n' "DBConnect>Driver=SQLite3;Database=stop.db;StepAPI=1,db" \
   "Let>sql=WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000000) SELECT x FROM c" \
   "DBQuery>db,sql,r,n,nf" "SOWriteLn>read to the end" > "$work/stop.scp"
 (cd "$work" && exec "$engine" run "$work/stop.scp" > "$work/stop.out" 2>&1) &

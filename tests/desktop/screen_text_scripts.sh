@@ -32,7 +32,10 @@ sleep 0.5
 pids+=($!)
 
 cat > "$work/read.scp" <<'SCRIPT'
+Let>IGNOREERRORS=1
 GetTextAtPoint>100,100,t,p
+SOWriteLn>[error] %LAST_ERROR%
+Let>IGNOREERRORS=0
 GetTextInit
 GetWindowPos>Mono Text,x,y
 GetWindowSize>Mono Text,w,h
@@ -68,22 +71,13 @@ If>n>20
 EndIf
 SOWriteLn>[mono window] %x% %y% %w% %h%
 SCRIPT
-# The read before GetTextInit is a script error: on a display its box waits for a person, who
-# answers it here (the text also goes to standard error).
-(for _ in $(seq 1 600); do
-   id=$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | head -n1)
-   if [ -n "$id" ]; then
-     xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-     sleep 0.2; xdotool key Return; break
-   fi
-   sleep 0.1
- done) &
-pids+=($!)
+# The read before GetTextInit is a script error; on a display its box would wait for a person, so
+# the script lets errors pass and prints the last one.
 (cd "$work" && timeout 300 "$engine" run "$work/read.scp" > "$work/read.out" 2> "$work/read.err"; echo $? > "$work/read.code")
 out=$work/read.out
 [ "$(cat "$work/read.code")" = 0 ]; check "the script ran" $? "code $(cat "$work/read.code"): $(cat "$work/read.err")"
-grep -qF "Unable to load Text Capture Library, try calling GetTextInit." "$work/read.err"
-check "reading before GetTextInit is an error" $? "$(cat "$work/read.err")"
+grep -qxF "[error] Unable to load Text Capture Library, try calling GetTextInit." "$work/read.out"
+check "reading before GetTextInit is an error" $? "$(grep error "$work/read.out") $(cat "$work/read.err")"
 
 # Word accuracy: the expected words found, in order, in the text read from each window.
 accuracy=$(/usr/bin/python3 - "$out" "$mono" "$serif" <<'PY'
