@@ -41,10 +41,10 @@ for _ in $(seq 1 100); do
 done
 
 # openbox spends a lot of CPU on every keymap change unless its compose file is empty. On a busy
-# machine it may fail to connect at its first start; it gets a second chance.
+# machine it may fail to connect at its first starts; it gets a few more chances.
 : >"$work/compose"
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-for attempt in 1 2; do
+for attempt in 1 2 3 4 5; do
   XCOMPOSEFILE="$work/compose" openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
   wm_pid=$!
   for _ in $(seq 1 100); do
@@ -54,6 +54,7 @@ for attempt in 1 2; do
   done
   wm_running && break
   kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; wm_pid=""
+  sleep 0.5
 done
 wm_running || { echo "with_x.sh: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 2; }
 
