@@ -3,6 +3,7 @@
 // local form must hold no folder separator; a reply's text must start with its code.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(text.empty());
   } else {
     FUZZ_CHECK(replies.lastCode() >= 0 && replies.lastCode() <= 999);
-    FUZZ_CHECK(text.rfind(std::to_string(replies.lastCode()) + "-", 0) == 0);
+    // The code is the reply's three digits ("056" is code 56).
+    char code[8];
+    std::snprintf(code, sizeof code, "%03d-", replies.lastCode());
+    FUZZ_CHECK(text.rfind(code, 0) == 0);
     FUZZ_CHECK(text.size() >= 6 && text.compare(text.size() - 2, 2, "\r\n") == 0);
   }
   return 0;

@@ -1,6 +1,8 @@
 // FTP replies from control-connection lines: single-line and multi-line replies.
 #include "commands/net/ftp_reply.h"
 
+#include <cstdio>
+
 namespace tw::net {
 
 namespace {
@@ -54,7 +56,9 @@ void FtpReplyReader::AddLine(std::string_view line) {
 
 std::string FtpReplyReader::LastReplyText() const {
   if (m_lastCode == 0) return {};
-  std::string text = std::to_string(m_lastCode) + "-";
+  char code[8];
+  std::snprintf(code, sizeof code, "%03d-", m_lastCode);  // the reply's three digits, "056" too
+  std::string text = code;
   for (const std::string& line : m_lastLines) text += line + "\r\n";
   return text;
 }
