@@ -4,9 +4,14 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "platform/tray.h"
 
 namespace tw::platform {
 
@@ -70,6 +75,25 @@ class Ui {
   virtual bool Ask(std::string_view prompt, int timeoutMs) {
     (void)timeoutMs;
     return MessageDlg(prompt, BoxType::Confirmation, kButtonYes | kButtonNo) == BoxAnswer::Yes;
+  }
+
+  // A dialog built from a form tree, hidden; nothing (with the reason) when this backend shows
+  // no windows.
+  virtual std::unique_ptr<DialogWindow> CreateDialog(const FormObject& form, const DialogCallbacks& callbacks,
+                                                     std::string* reason) {
+    (void)form, (void)callbacks;
+    if (reason) *reason = "dialogs need a display";
+    return nullptr;
+  }
+  // An icon in the notification area; nothing (with the reason) when this backend has none.
+  virtual std::unique_ptr<TrayIcon> CreateTrayIcon(std::string* reason) {
+    if (reason) *reason = "tray icons need a display";
+    return nullptr;
+  }
+  // A pop-up menu at a screen position: the chosen item's index, -1 when dismissed.
+  virtual int PopupMenu(int x, int y, const std::vector<std::string>& items) {
+    (void)x, (void)y, (void)items;
+    return -1;
   }
 
   // Serves the windows' pending events without blocking (every turn of the engine's pump).

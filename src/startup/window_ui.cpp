@@ -79,6 +79,18 @@ void WindowUi::ShowMessage(const platform::MessageRequest& request) { Backend().
 std::optional<std::string> WindowUi::Input(const platform::InputRequest& request) { return Backend().Input(request); }
 bool WindowUi::Ask(std::string_view prompt, int timeoutMs) { return Backend().Ask(prompt, timeoutMs); }
 
+std::unique_ptr<platform::DialogWindow> WindowUi::CreateDialog(const platform::FormObject& form,
+                                                                 const platform::DialogCallbacks& callbacks,
+                                                                 std::string* reason) {
+  return Backend().CreateDialog(form, callbacks, reason);
+}
+std::unique_ptr<platform::TrayIcon> WindowUi::CreateTrayIcon(std::string* reason) {
+  return Backend().CreateTrayIcon(reason);
+}
+int WindowUi::PopupMenu(int x, int y, const std::vector<std::string>& items) {
+  return Backend().PopupMenu(x, y, items);
+}
+
 void WindowUi::Pump() {
   if (m_qt) m_qt->Pump();
 }

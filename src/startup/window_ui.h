@@ -21,6 +21,11 @@ class WindowUi final : public platform::Ui {
   void ShowMessage(const platform::MessageRequest& request) override;
   std::optional<std::string> Input(const platform::InputRequest& request) override;
   bool Ask(std::string_view prompt, int timeoutMs) override;
+  std::unique_ptr<platform::DialogWindow> CreateDialog(const platform::FormObject& form,
+                                                       const platform::DialogCallbacks& callbacks,
+                                                       std::string* reason) override;
+  std::unique_ptr<platform::TrayIcon> CreateTrayIcon(std::string* reason) override;
+  int PopupMenu(int x, int y, const std::vector<std::string>& items) override;
   void Pump() override;
   bool HasWindows() const override;
 
