@@ -85,7 +85,9 @@ bool DispatchSpecial(Engine& e, Run& run, const CompiledLine& cl, const std::str
     case Packed("GTR"):
       if (HandlerFn reset = Handlers().Find(kTextCaptureReset)) reset(e, params);
       return true;
-    case Packed("RDA"): return true;  // FIXME: dialogs arrive later
+    case Packed("RDA"):
+      if (HandlerFn reset = Handlers().Find(kResetDialogAction)) reset(e, params);
+      return true;
     case Packed("VBR"):
     case Packed("VBE"): VBScriptMissing(e); return true;
     case Packed("ONE"):
@@ -94,11 +96,13 @@ bool DispatchSpecial(Engine& e, Run& run, const CompiledLine& cl, const std::str
       return true;
     case Packed("ADH"):
       if (CountCommas(params) < 3) e.PerformError(kMissing);
-      return true;  // FIXME: dialog event handlers arrive with dialogs
+      else if (HandlerFn bind = Handlers().Find(kAddDialogHandler)) bind(e, params);
+      return true;
     case Packed("SKI"): DoSkipLabel(e, run, params); return true;
     case Packed("ATH"):
       if (CountCommas(params) < 2) e.PerformError(kMissing);
-      return true;  // FIXME: tray handlers arrive with tray icons
+      else if (HandlerFn bind = Handlers().Find(kAddTrayHandler)) bind(e, params);
+      return true;
     default: break;
   }
   if (cl.endWhile) {

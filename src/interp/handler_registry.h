@@ -25,6 +25,12 @@ struct HandlerDef {
 // The handler name under which the dialogs family registers the reader of dialog blocks; it
 // consumes the block, leaving the run's pointer after it.
 inline constexpr const char* kDialogBlockReader = "ReadDialogBlock";
+// The handler names of the dialog commands the dispatcher reaches directly: the reset of a
+// dialog's action, and the bindings of subroutines to dialog and tray icon events (after the
+// dispatcher has checked their parameter counts).
+inline constexpr const char* kResetDialogAction = "ResetDialogAction";
+inline constexpr const char* kAddDialogHandler = "AddDialogHandler";
+inline constexpr const char* kAddTrayHandler = "AddTrayHandler";
 // The handler name under which the screen text family registers GetTextInit/GetTextReset, which
 // the dispatcher reaches directly (the command table gives that code no handler).
 inline constexpr const char* kTextCaptureReset = "GetTextReset";
