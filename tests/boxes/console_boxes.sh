@@ -55,7 +55,12 @@ Let>ASK_TIMEOUT=200
 Ask>Go on?,answer
 SOWriteLn>answer=[%answer%]
 SCP
-sleep 4 | run timeout
+# A pipe that stays open however slow the machine is, closed by PID once the run has ended.
+exec 3< <(sleep 120)
+holder=$!
+run timeout <&3
+exec 3<&-
+kill "$holder" 2>/dev/null
 expect timeout timeout.out "name=[]" "answer=[YES]"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
