@@ -25,6 +25,8 @@ packages=(
   libreoffice-calc-nogui python3-uno libfreexl-dev liborcus-dev python3-openpyxl
   libsndfile1-dev libpulse-dev libasound2-dev pulseaudio pulseaudio-utils
   qt6-base-dev
+  libatspi2.0-dev at-spi2-core dbus-x11 python3-pyatspi zenity gtk-3-examples
+  dbus-daemon python3-gi gir1.2-atspi-2.0
 )
 missing=()
 for p in "${packages[@]}"; do

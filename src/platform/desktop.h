@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/accessibility.h"
 #include "platform/clipboard.h"
 #include "platform/keyboard.h"
 #include "platform/pointer.h"
@@ -27,6 +28,8 @@ class Desktop {
   virtual Session& session() = 0;
   virtual Screen& screen() = 0;
   virtual Clipboard& clipboard() = 0;
+  // The controls inside windows (accessible objects).
+  virtual Accessibility& accessibility() = 0;
 };
 
 }  // namespace tw::platform

@@ -13,6 +13,7 @@ enum class Failure {
   Unsupported,    // this backend cannot do it (missing extension, no window manager support)
   NoFreeKeycode,  // every spare keycode is in use
   SystemError,    // the display server or the system refused; the message says what
+  NoSuchObject,   // the accessible-object handle names no object (any more)
 };
 
 struct [[nodiscard]] Status {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/none/no_accessibility.h"
 
 namespace tw::platform {
 
@@ -18,6 +19,7 @@ class NoDesktop final : public Desktop, Keyboard, Pointer, Windows, Session, Scr
   Session& session() override { return *this; }
   Screen& screen() override { return *this; }
   Clipboard& clipboard() override { return *this; }
+  Accessibility& accessibility() override { return m_accessibility; }
 
   // Keyboard
   Status SendKeyEvent(uint8_t, uint8_t, uint32_t) override { return Fail(); }
@@ -84,6 +86,7 @@ class NoDesktop final : public Desktop, Keyboard, Pointer, Windows, Session, Scr
  private:
   Status Fail() const { return Status::Fail(Failure::NoDesktop, m_reason); }
   std::string m_reason;
+  NoAccessibility m_accessibility{Fail()};
 };
 
 }  // namespace tw::platform

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_description.h"
 #include "platform/sim/sim_desktop.h"
 
@@ -25,6 +26,7 @@ class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Se
   Session& session() override { return *this; }
   Screen& screen() override { return *this; }
   Clipboard& clipboard() override { return *this; }
+  Accessibility& accessibility() override { return m_accessibility; }
   void SetActionLog(std::FILE* log) override { m_log = log; }
   const std::vector<std::string>& Actions() const override { return m_actions; }
   std::string TypedText(WindowHandle window) const override;
@@ -170,6 +172,7 @@ class SimulatedDesktop final : public SimDesktop, Keyboard, Pointer, Windows, Se
   std::vector<int64_t> m_pauseAtMs;
   size_t m_nextPause = 0;
   std::function<void()> m_onStop, m_onPause;
+  SimAccessibility m_accessibility{*this};
 };
 
 }  // namespace tw::platform::sim

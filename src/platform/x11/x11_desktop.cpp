@@ -2,6 +2,7 @@
 // parts (the clipboard keeps a connection of its own).
 #include "platform/x11/x11_desktop.h"
 
+#include "platform/x11/x11_accessibility.h"
 #include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_input.h"
@@ -22,10 +23,12 @@ class X11Desktop final : public Desktop {
         m_keyboard(MakeKeyboard(*m_connection)),
         m_pointer(MakePointer(*m_connection)),
         m_screen(MakeScreen(*m_connection)),
-        m_clipboard(MakeClipboard(*m_connection)) {}
+        m_clipboard(MakeClipboard(*m_connection)),
+        m_accessibility(MakeAccessibility(*m_windows)) {}
 
   // The parts go before the connection they use.
   ~X11Desktop() override {
+    m_accessibility.reset();
     m_clipboard.reset();
     m_screen.reset();
     m_pointer.reset();
@@ -41,6 +44,7 @@ class X11Desktop final : public Desktop {
   Session& session() override { return *m_session; }
   Screen& screen() override { return *m_screen; }
   Clipboard& clipboard() override { return *m_clipboard; }
+  Accessibility& accessibility() override { return *m_accessibility; }
 
  private:
   std::unique_ptr<Connection> m_connection;
@@ -50,6 +54,7 @@ class X11Desktop final : public Desktop {
   std::unique_ptr<Pointer> m_pointer;
   std::unique_ptr<Screen> m_screen;
   std::unique_ptr<Clipboard> m_clipboard;
+  std::unique_ptr<Accessibility> m_accessibility;
 };
 
 }  // namespace
