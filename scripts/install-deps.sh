@@ -25,6 +25,7 @@ packages=(
   libreoffice-calc-nogui python3-uno libfreexl-dev liborcus-dev python3-openpyxl
   libsndfile1-dev libpulse-dev libasound2-dev pulseaudio pulseaudio-utils
   qt6-base-dev
+  trayer
 )
 missing=()
 for p in "${packages[@]}"; do
