@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Tray icons and pop-up menus on an X server with a window manager and an XEmbed tray (trayer):
 # an icon embedded in the tray, hidden and shown again and removed; a click on it runs the bound
-# subroutine with its arguments; a pop-up menu answered from the keyboard; the engine's own icon
-# and -NOSYSTRAY; and, once the tray is gone, the note and success without icons. Run under
+# subroutine with its arguments; a pop-up menu answered from the keyboard; the engine's own icon,
+# packaged with its picture or with -NOSYSTRAY, and ChangeIcon; and, once the tray is gone, the note and success without icons. Run under
 #   tests/desktop/with_x.sh --tray tests/desktop/tray_scripts.sh TARNWICK
 set -u
 engine=$(realpath "$1")
@@ -28,7 +28,7 @@ expect() {  # expect NAME LINE...
   done
 }
 tray_window() { xdotool search --class '^Trayer$' 2>/dev/null | head -n1; }
-# The windows the tray holds: the children of its panel below their sockets, by their class.
+# The engine's windows in the tray, by their class (the tests show no other windows of the engine).
 icons_in_tray() { xwininfo -root -tree 2>/dev/null | grep -ci '("tarnwick"'; }
 wait_icons() {  # wait_icons N: until the tray holds N of the engine's icons (up to 15 s)
   for _ in $(seq 1 150); do
@@ -110,7 +110,6 @@ SRT>Clicked
   Let>done=1
 END>Clicked
 SCP
-# The handler sees where the click was: the test tells it the icon's place.
 start_script click -NOSYSTRAY
 wait_icons 1
 sleep 0.5
@@ -144,18 +143,55 @@ xdotool key Escape
 finish_script
 expect menu "choice=1" "again=-1"
 
-# 4. The engine's own icon: after a second of the run, unless -NOSYSTRAY.
-printf 'Wait>3\nSOWriteLn>ended\n' > "$work/own.scp"
-start_script own
-wait_icons 1; check "own icon: shown while the script runs" $? "$(icons_in_tray) icons"
+# The icon's picture: the colours its middle shows over some seconds (one "R,G,B" per line).
+colours_seen() {  # colours_seen SECONDS
+  local w
+  w=$(icon_window) || return 1
+  eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"
+  /usr/bin/python3 - "$((X + WIDTH / 2))" "$((Y + HEIGHT / 2))" "$1" <<'PY'
+import sys, time
+from PIL import ImageGrab
+x, y, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+seen = set()
+end = time.time() + seconds
+while time.time() < end:
+    seen.add(ImageGrab.grab(bbox=(x, y, x + 1, y + 1), xdisplay="").getpixel((0, 0))[:3])
+    time.sleep(0.1)
+for c in sorted(seen):
+    print("%d,%d,%d" % c)
+PY
+}
+
+# A packaged script shows its packaged icon, alternating with the engine's second picture;
+# its options may say -NOSYSTRAY.
+printf 'Wait>4\n' > "$work/packaged.scp"
+ln -s "$(dirname "$engine")/libtarnwick_qt.so" "$work/"  # the windows' library beside the engine
+(cd "$work" && "$engine" -COMPILE packaged.scp ./with_icon -QUIET -OPTS:/X=1 -ICON:red.ico &&
+  "$engine" -COMPILE packaged.scp ./without_icon -QUIET -OPTS:-NOSYSTRAY) > "$work/compile.out" 2>&1
+(cd "$work" && exec ./with_icon > /dev/null 2>&1) &
+script_pid=$!; pids+=("$script_pid")
+wait_icons 1; check "packaged: its icon shown" $? "$(icons_in_tray) icons"
+colours_seen 2.5 > "$work/packaged.colours"
+grep -qx '200,30,30' "$work/packaged.colours"; check "packaged: the packaged picture" $? "$(cat "$work/packaged.colours")"
+[ "$(wc -l < "$work/packaged.colours")" -ge 2 ]; check "packaged: the icon is animated" $? "$(cat "$work/packaged.colours")"
 finish_script
-expect own ended
-start_script own -NOSYSTRAY
-sleep 2
-[ "$(icons_in_tray)" -eq 0 ]; check "own icon: not with -NOSYSTRAY" $? "$(icons_in_tray) icons"
+(cd "$work" && exec ./without_icon > /dev/null 2>&1) &
+script_pid=$!; pids+=("$script_pid")
+sleep 2.5
+[ "$(icons_in_tray)" -eq 0 ]; check "packaged: -NOSYSTRAY in its options" $? "$(icons_in_tray) icons"
 finish_script
 
-# 5. Without a tray the commands succeed without icons and say so once.
+# The engine's own icon shows a second into a run (the other runs here say -NOSYSTRAY: the
+# counts of icons above would be off otherwise); ChangeIcon replaces its first frame.
+printf 'ICO>blue.ico,0\nWait>4\nSOWriteLn>ended\n' > "$work/change.scp"
+start_script change
+wait_icons 1; check "own icon: shown while the script runs" $? "$(icons_in_tray) icons"
+colours_seen 2.5 > "$work/change.colours"
+grep -qx '30,30,200' "$work/change.colours"; check "ChangeIcon: the new picture" $? "$(cat "$work/change.colours")"
+finish_script
+expect change ended
+
+# 4. Without a tray the commands succeed without icons and say so once.
 kill "$TW_TRAY_PID"
 for _ in $(seq 1 50); do kill -0 "$TW_TRAY_PID" 2>/dev/null || break; sleep 0.1; done
 cat > "$work/notray.scp" <<'SCP'
