@@ -67,18 +67,18 @@ void Create(Engine& e, EngineIcon& s) {
 void Tick(Engine& e) {
   EngineIcon& s = State();
   if (!Active(e) || (s.tried && !s.icon)) return;
-  const Clock::time_point now = Clock::now();
   if (!s.icon) {
-    const bool windows = e.ui().HasWindows();
-    if (!windows) {
-      if (now < s.due || s.probed) return;
+    // Every line passes here until the icon is up: the cheap questions first.
+    if (!e.ui().HasWindows()) {
+      if (s.probed || Clock::now() < s.due) return;
       s.probed = true;
       if (s.options.trayPresent && !s.options.trayPresent()) return;
     }
     Create(e, s);
-    s.due = now + std::chrono::milliseconds(kEngineIconFrameMs);
+    s.due = Clock::now() + std::chrono::milliseconds(kEngineIconFrameMs);
     return;
   }
+  const Clock::time_point now = Clock::now();
   if (now < s.due) return;
   s.frame ^= 1;
   ShowFrame(s);
