@@ -27,6 +27,7 @@ packages=(
   qt6-base-dev
   libatspi2.0-dev at-spi2-core dbus-x11 python3-pyatspi zenity gtk-3-examples
   dbus-daemon python3-gi gir1.2-atspi-2.0
+  trayer
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -452,7 +452,8 @@ class Checker {
       if (code == "ADH" || code == "ATH") {
         size_t needed = code == "ADH" ? 3 : 2;
         if (CountCommas(params) < needed) Report(i, Severity::Error, word + ": Missing parameters in function call.");
-        else Report(i, Severity::Warning, "'" + word + "' is not built in this engine: the line does nothing");
+        else if (!Handlers().Find(code == "ADH" ? kAddDialogHandler : kAddTrayHandler))
+          Report(i, Severity::Warning, "'" + word + "' is not built in this engine: the line does nothing");
         continue;
       }
       TableCommand(i, code, word, params);

@@ -27,6 +27,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterSpreadsheetHandlers(r);
   RegisterBoxHandlers(r);
   RegisterControlItemHandlers(r);
+  RegisterTrayHandlers(r);
 }
 
 }  // namespace tw

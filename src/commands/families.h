@@ -28,5 +28,6 @@ void RegisterDatabaseHandlers(HandlerRegistry& r);       // commands/database/: 
 void RegisterSpreadsheetHandlers(HandlerRegistry& r);    // commands/spreadsheet/: Calc workbooks, sheet files
 void RegisterBoxHandlers(HandlerRegistry& r);            // commands/dialogs/: message and input boxes
 void RegisterControlItemHandlers(HandlerRegistry& r);    // commands/controls/: tree, list, toolbar, menu items; the caret
+void RegisterTrayHandlers(HandlerRegistry& r);           // commands/dialogs/: tray icons, pop-up menus, the engine's icon
 
 }  // namespace tw

@@ -14,6 +14,12 @@ class TrayIcon {
   virtual ~TrayIcon() = default;
   // Loads the picture from a file (.ico, .png, ...); false when it cannot be read.
   virtual bool SetIconFile(const std::string& path) = 0;
+  // Loads the picture from the bytes of such a file; false when they hold no picture.
+  virtual bool SetIconImage(std::string_view bytes) { return false; }
+  // One of the engine's own pictures: 0 its icon, 1 the second frame of its animation.
+  virtual void SetEnginePicture(int frame) {}
+  // Makes the icon's picture the icon of the engine's windows as well.
+  virtual void UseForWindows() {}
   virtual void SetHint(std::string_view hint) = 0;
   virtual std::string Hint() const = 0;
   virtual void SetVisible(bool visible) = 0;

@@ -75,6 +75,7 @@ Backends MakeBackends(const BackendRequest& request) {
   }
   // The display answers: the engine's boxes become windows there, Qt loading with the first.
   b.ui = std::make_unique<WindowUi>(displayName, ExecutableDir());
+  b.displayName = displayName;
   return b;
 }
 

@@ -28,6 +28,7 @@ struct Backends {
   std::unique_ptr<platform::Desktop> desktop;
   std::unique_ptr<platform::Ui> ui;
   std::string error;  // set when a backend that was asked for explicitly cannot be built
+  std::string displayName;  // the X display of the desktop and the engine's windows; empty: none
   Backends();
   ~Backends();
   Backends(Backends&&) noexcept;

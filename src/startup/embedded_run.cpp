@@ -5,6 +5,7 @@
 
 #include "interp/engine.h"
 #include "startup/backends.h"
+#include "startup/engine_icon_setup.h"
 #include "startup/script_cipher.h"
 #include "startup/switches.h"
 
@@ -13,9 +14,8 @@ namespace tw::startup {
 int RunEmbeddedScript(const EmbeddedRun& run) {
   const std::string commandLine = JoinCommandLine(run.args);
   const Switches switches = ParseSwitches(run.args, commandLine, run.embeddedCommandLine);
-  // FIXME: the Qt issue acts on the window switches: hide the engine's windows (hide, and
-  // rehideOnActivate on every activation) and the tray icon (noTrayIcon, trayHint). Without a
-  // display Ctrl+C is the stop key; keepLogOpen and pauseOptions are read by the run loop.
+  // FIXME: hide the engine's windows (hide, and rehideOnActivate on every activation). Without
+  // a display Ctrl+C is the stop key; keepLogOpen and pauseOptions are read by the run loop.
 
   // What remains of the embedded command line without its window switches is the script's
   // parameter text, and also the embedded command line the run sees from now on.
@@ -23,6 +23,7 @@ int RunEmbeddedScript(const EmbeddedRun& run) {
   const std::vector<std::string> lines = DecipherScriptLines(run.scriptPayload);
 
   Backends backends = MakeBackends({});
+  SetUpEngineIcon(backends, switches, run.iconFile);
   EngineOptions o;
   o.args = run.args;
   o.firstScriptArg = 0;

@@ -11,6 +11,7 @@ struct EmbeddedRun {
   std::string exePath;              // the running executable
   std::string scriptPayload;        // the enciphered script, not empty
   std::string embeddedCommandLine;  // the decoded command-line tag; empty when there is none
+  std::string iconFile;             // the packaged icon file's bytes; empty when there is none
 };
 
 // Deciphers and runs the script with the container's parameter text and returns the exit code

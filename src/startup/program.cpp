@@ -72,6 +72,7 @@ int ProgramMain(int argc, char** argv) {
     }
     if (std::optional<std::string_view> script = FindTag(self.bytes(), kScriptTag))
       run.scriptPayload = *script;
+    if (std::optional<std::string_view> icon = FindTag(self.bytes(), kIconTag)) run.iconFile = *icon;
   }
 
   const std::string exePath = ExePath();

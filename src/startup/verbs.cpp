@@ -9,6 +9,7 @@
 #include "interp/engine.h"
 #include "interp/handler_registry.h"
 #include "startup/backends.h"
+#include "startup/engine_icon_setup.h"
 #include "startup/reference_data.h"
 #include "startup/switches.h"
 
@@ -84,6 +85,7 @@ int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath
     std::fprintf(stderr, "tarnwick: %s\n", backends.error.c_str());
     return 2;
   }
+  SetUpEngineIcon(backends, ParseSwitches(args, JoinCommandLine(args), ""), std::string());
   EngineOptions o;
   o.exePath = exePath;
   o.args.push_back(args[0]);

@@ -23,6 +23,8 @@ class QtUi final : public Ui {
   void ShowMessage(const MessageRequest& request) override;
   std::optional<std::string> Input(const InputRequest& request) override;
   bool Ask(std::string_view prompt, int timeoutMs) override;
+  std::unique_ptr<TrayIcon> CreateTrayIcon(std::string* reason) override;
+  int PopupMenu(int x, int y, const std::vector<std::string>& items) override;
   void Pump() override;
   bool HasWindows() const override;
 

@@ -18,6 +18,7 @@ TEST(HandlerRegistry, EveryHandlerServesACommandOfTheTable) {
   for (const CommandDef& d : CommandTable()) tableNames.insert(UpperAscii(d.handler));
   tableNames.insert(UpperAscii(kDialogBlockReader));
   tableNames.insert(UpperAscii(kTextCaptureReset));
+  for (const char* reached : {kResetDialogAction, kAddDialogHandler, kAddTrayHandler}) tableNames.insert(UpperAscii(reached));
   for (const std::string& name : Handlers().Names())
     EXPECT_TRUE(tableNames.count(name)) << name << " is registered but no command uses it";
 }
