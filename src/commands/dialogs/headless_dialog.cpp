@@ -253,8 +253,11 @@ void HeadlessDialog::Add(const FormObject& form, bool root) {
   o.name = root ? std::string() : form.name;
   o.className = form.className;
   m_objects.push_back(std::move(o));
-  const std::string name = root ? std::string() : form.name;
-  for (const FormProperty& p : form.properties) SetFormProperty(name, p);
+  const size_t index = m_objects.size() - 1;
+  for (const FormProperty& p : form.properties) {
+    std::optional<std::string> text = FormValueText(p.value);
+    if (text) Set(index, p.name, *text);
+  }
   // Unnamed objects cannot be reached by name; their children still can.
   for (const FormObject& child : form.children) Add(child, false);
 }
@@ -303,9 +306,13 @@ std::optional<std::string> HeadlessDialog::GetProperty(std::string_view object, 
 }
 
 bool HeadlessDialog::SetProperty(std::string_view object, std::string_view property, std::string_view text) {
-  Object* o = Find(object);
-  if (!o) return false;
-  const bool root = o == &m_objects[0];
+  const Object* o = Find(object);
+  return o && Set(static_cast<size_t>(o - m_objects.data()), property, text);
+}
+
+bool HeadlessDialog::Set(size_t index, std::string_view property, std::string_view text) {
+  Object* o = &m_objects[index];
+  const bool root = index == 0;
   const ClassDef* cls = ClassOf(o->className, root);
   const PropDef* d = FindProp(cls, Canonical(o->className, property));
   if (!d) return false;

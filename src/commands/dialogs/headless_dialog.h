@@ -49,6 +49,7 @@ class HeadlessDialog final : public platform::DialogWindow {
   Object* Find(std::string_view object);
   const Object* Find(std::string_view object) const;
   void Add(const platform::FormObject& form, bool root);
+  bool Set(size_t index, std::string_view property, std::string_view text);
 
   std::string m_name;
   std::vector<Object> m_objects;  // [0] is the dialog itself
