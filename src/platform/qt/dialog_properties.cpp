@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPixmap>
@@ -512,6 +513,19 @@ const Property kProperties[] = {
        const QTabWidget::TabPosition positions[] = {QTabWidget::North, QTabWidget::South, QTabWidget::West,
                                                     QTabWidget::East};
        As<QTabWidget>(o)->setTabPosition(positions[p]);
+       return true;
+     }},
+    // Whether the list of a combo box is open (the exchange of values leaves an open one alone).
+    {"DroppedDown", B(K::ComboBox),
+     +[](QtDialog&, DialogObject& o) -> Text {
+       auto* combo = As<QComboBox>(o);
+       return BooleanText(combo->view() && combo->view()->isVisible());
+     },
+     +[](QtDialog&, DialogObject& o, std::string_view v) {
+       bool on = false;
+       if (!SetBool(v, &on)) return false;
+       if (on) As<QComboBox>(o)->showPopup();
+       else As<QComboBox>(o)->hidePopup();
        return true;
      }},
     {"ReadOnly", B(K::Edit) | B(K::Memo),

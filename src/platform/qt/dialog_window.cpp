@@ -436,6 +436,13 @@ bool QtDialog::SetFormProperty(std::string_view object, const FormProperty& prop
 
 void QtDialog::Realign(QWidget* container) {
   if (!container) return;
+  // The tab widget places only the page it shows; the other pages take the same place, so their
+  // sizes read alike and their aligned objects are laid out before they are shown.
+  if (DialogObject* page = ObjectOf(container); page && page->kind == ControlKind::TabSheet && page->parent) {
+    if (auto* tabs = qobject_cast<QTabWidget*>(page->parent->widget.data()); tabs && tabs->currentWidget() == container)
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i) != container) tabs->widget(i)->setGeometry(container->geometry());
+  }
   QRect area = container->contentsRect();
   if (auto* group = qobject_cast<QGroupBox*>(container)) area.adjust(0, group->fontMetrics().height() / 2, 0, 0);
   std::vector<DialogObject*> children;
