@@ -576,6 +576,27 @@ TEST_F(QtDialogs, ButtonsEndModalShowingsAndSetTheActionOtherwise) {
   EXPECT_FALSE(d.Visible());
 }
 
+TEST_F(QtDialogs, TheKeyboardGoesToTheFirstControlOfTheTabOrder) {
+  struct Case {
+    std::string activeControl;
+    std::string focused;
+  };
+  const Case cases[] = {{"", "Second"}, {"First", "First"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.activeControl);
+    std::vector<std::pair<std::string, std::string>> props;
+    if (!c.activeControl.empty()) props.push_back({"ActiveControl", c.activeControl});
+    QtDialog& d = Make(Obj("Dlg", "TCustomDialog", props,
+                           {Obj("OK", "tVRButton", {{"Default", "True"}, {"TabOrder", "2"}}),
+                            Obj("First", "TEdit", {{"Top", "40"}, {"TabOrder", "1"}}),
+                            Obj("Second", "tVRMemo", {{"Top", "80"}, {"TabOrder", "0"}})}));
+    d.ShowModeless();
+    ASSERT_NE(d.Form()->focusWidget(), nullptr);
+    EXPECT_EQ(d.Form()->focusWidget()->objectName().toStdString(), c.focused);
+    d.Close();
+  }
+}
+
 TEST_F(QtDialogs, AStoppedEngineEndsAModalShowing) {
   QtDialog& d = Make(Obj("Dlg", "TCustomDialog"));
   int turns = 0;

@@ -1062,6 +1062,14 @@ const Property kProperties[] = {
        d.iconLoaded = true;
        return true;
      }},
+    {"ActiveControl", B(K::Form), +[](QtDialog& d, DialogObject&) -> Text { return d.activeControl; },
+     +[](QtDialog& d, DialogObject&, std::string_view v) {
+       DialogObject* o = v.empty() ? nullptr : d.Find(v);
+       if (!v.empty() && (!o || !o->widget || o->kind == K::MainMenu)) return false;
+       d.activeControl = o ? o->name : std::string();
+       if (o && d.Visible()) o->widget->setFocus(Qt::OtherFocusReason);
+       return true;
+     }},
     {"Menu", B(K::Form), +[](QtDialog& d, DialogObject&) -> Text { return d.menuName; },
      +[](QtDialog& d, DialogObject&, std::string_view v) {
        DialogObject* menu = v.empty() ? nullptr : d.Find(v);
@@ -1080,8 +1088,8 @@ const Property kProperties[] = {
      }},
 };
 
-const char* const kDeferred[] = {"ItemIndex", "SelectedIndex", "ActivePage", "ActivePageIndex", "TabIndex", "Menu",
-                                 "PageIndex"};
+const char* const kDeferred[] = {"ItemIndex", "SelectedIndex", "ActivePage",    "ActivePageIndex",
+                                 "TabIndex",  "Menu",          "ActiveControl", "PageIndex"};
 
 const Property* Lookup(ControlKind kind, std::string_view name) {
   for (const Property& p : kProperties)

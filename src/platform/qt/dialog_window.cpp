@@ -531,7 +531,7 @@ void QtDialog::ApplyColour(DialogObject& o) {
   w->setPalette(palette);
 }
 
-void QtDialog::ApplyTabOrder() {
+std::vector<QWidget*> QtDialog::TabChain() const {
   std::vector<QWidget*> chain;
   std::function<void(QWidget*)> visit = [&](QWidget* container) {
     std::vector<DialogObject*> children;
@@ -552,6 +552,11 @@ void QtDialog::ApplyTabOrder() {
     }
   };
   visit(m_form->Client());
+  return chain;
+}
+
+void QtDialog::ApplyTabOrder() {
+  const std::vector<QWidget*> chain = TabChain();
   for (size_t i = 0; i + 1 < chain.size(); ++i) QWidget::setTabOrder(chain[i], chain[i + 1]);
 }
 
@@ -647,12 +652,28 @@ void QtDialog::PlaceOnShow() {
   m_shownOnce = true;
 }
 
+// The control that has the keyboard when the dialog appears: the one ActiveControl names, else
+// the one that had it when the dialog was last shown, else the first in the tab order (the
+// toolkit's dialogs would pick the default button).
+QWidget* QtDialog::FocusOnShow() const {
+  if (DialogObject* named = activeControl.empty() ? nullptr : Find(activeControl); named && named->widget)
+    return named->widget;
+  QWidget* last = m_form->focusWidget();
+  if (last && last != m_form && ObjectOf(last)) return last;
+  std::vector<QWidget*> chain = TabChain();
+  for (QWidget* w : chain)
+    if (w->isEnabled() && !w->isHidden() && w->isVisibleTo(m_form)) return w;
+  return nullptr;
+}
+
 void QtDialog::ShowModeless() {
   if (!m_form) return;
   if (m_form->isVisible() && m_form->isModal()) return;  // already shown modally further up
   m_modal = false;
   PlaceOnShow();
+  QWidget* focus = FocusOnShow();
   m_form->show();
+  if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
   m_form->raise();
   m_form->activateWindow();
 }
@@ -665,7 +686,9 @@ int QtDialog::ShowModal() {
   QPointer<DialogForm> guard(m_form);
   guard->setWindowModality(Qt::ApplicationModal);
   PlaceOnShow();
+  QWidget* focus = FocusOnShow();
   guard->show();
+  if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
   guard->raise();
   guard->activateWindow();
   while (guard && guard->isVisible()) {

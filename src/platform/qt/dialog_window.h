@@ -114,6 +114,7 @@ class QtDialog final : public DialogWindow, public FormHost {
   void ApplyWindowFlags();
   void ApplyColour(DialogObject& object);
   void ApplyTabOrder();
+  std::vector<QWidget*> TabChain() const;
   void AdjustAutoSize(DialogObject& object);
   bool Rename(DialogObject& object, const std::string& name);
   // Runs a modal Qt dialog (a browse dialog) through the engine's waiter; true when accepted.
@@ -137,6 +138,7 @@ class QtDialog final : public DialogWindow, public FormHost {
   bool iconLoaded = false;
   int left = 0, top = 0;
   std::string menuName;
+  std::string activeControl;
   int result = 0;
 
   // FormHost
@@ -151,6 +153,7 @@ class QtDialog final : public DialogWindow, public FormHost {
   void ButtonClicked(DialogObject& object);
   void Clicked(DialogObject& object);
   void PlaceOnShow();
+  QWidget* FocusOnShow() const;
   std::string UniqueName(const DialogObject& object) const;
   void ApplyProperties(DialogObject& object, const std::vector<FormProperty>& properties, bool deferred);
 
