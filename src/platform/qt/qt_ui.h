@@ -23,6 +23,8 @@ class QtUi final : public Ui {
   void ShowMessage(const MessageRequest& request) override;
   std::optional<std::string> Input(const InputRequest& request) override;
   bool Ask(std::string_view prompt, int timeoutMs) override;
+  std::unique_ptr<DialogWindow> CreateDialog(const FormObject& form, const DialogCallbacks& callbacks,
+                                             std::string* reason) override;
   void Pump() override;
   bool HasWindows() const override;
 
