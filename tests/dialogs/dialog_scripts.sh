@@ -86,7 +86,8 @@ click "^Modeless Test$" 60 30
 wait_line modeless "ready again"
 click "^Modeless Test$" 200 30
 wait_line modeless "second=7"
-id=$(find_window "^Modeless Test$") && xdotool windowclose "$id" 2>/dev/null || xdotool key --window "$id" alt+F4
+# Closed through the window manager, as the close box does.
+id=$(find_window "^Modeless Test$") && xdotool windowactivate --sync "$id" && sleep 0.2 && xdotool key alt+F4
 finish_script
 expect modeless "first=0" "clicked=5" "reset=0" "second=7" "closed=2"
 
@@ -125,7 +126,7 @@ xdotool key ctrl+a
 xdotool type --delay 20 "Ann Lee"
 click "^Modal Test$" 15 58
 click "^Modal Test$" 40 88
-xdotool keydown ctrl; click "^Modal Test$" 40 120; xdotool keyup ctrl
+xdotool key ctrl+Down ctrl+Down ctrl+space
 click "^Modal Test$" 260 135
 finish_script
 expect modal "result=1" "Name=Ann Lee" "Agree=True" "Colours=red|blue index=2" "property=start" \
