@@ -211,4 +211,28 @@ expect handlers "pressed first 0" "nested 21"
 grep -qxF "nested 22" "$work/handlers.out"
 check "handlers: no 22nd nested run" $((1 - $?)) "$(cat "$work/handlers.out")"
 
+# 4. The dialog's own close event: CloseDialog runs its handler; the end of the run closes the
+# dialogs without running script lines any more.
+cat > "$work/closing.scp" <<'SCP'
+Dialog>Cl
+   Caption=Closing Test
+   Button=OK,10,10,75,25,1
+EndDialog>Cl
+AddDialogHandler>Cl,,OnClose,Closing
+Show>Cl
+CloseDialog>Cl
+Wait>0.2
+Show>Cl
+SOWriteLn>end of script
+Exit>0
+SRT>Closing
+  SOWriteLn>closing
+END>Closing
+SCP
+start_script closing
+finish_script
+check "closing: one run of the close handler" $([ "$(grep -c closing "$work/closing.out")" = 1 ]; echo $?) \
+  "$(cat "$work/closing.out" "$work/closing.err")"
+expect closing "end of script"
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
