@@ -28,6 +28,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterBoxHandlers(r);
   RegisterControlItemHandlers(r);
   RegisterTrayHandlers(r);
+  RegisterDialogHandlers(r);
 }
 
 }  // namespace tw

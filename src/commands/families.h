@@ -29,5 +29,6 @@ void RegisterSpreadsheetHandlers(HandlerRegistry& r);    // commands/spreadsheet
 void RegisterBoxHandlers(HandlerRegistry& r);            // commands/dialogs/: message and input boxes
 void RegisterControlItemHandlers(HandlerRegistry& r);    // commands/controls/: tree, list, toolbar, menu items; the caret
 void RegisterTrayHandlers(HandlerRegistry& r);           // commands/dialogs/: tray icons, pop-up menus, the engine's icon
+void RegisterDialogHandlers(HandlerRegistry& r);         // commands/dialogs/: custom dialogs
 
 }  // namespace tw

@@ -25,6 +25,8 @@ class QtUi final : public Ui {
   bool Ask(std::string_view prompt, int timeoutMs) override;
   std::unique_ptr<TrayIcon> CreateTrayIcon(std::string* reason) override;
   int PopupMenu(int x, int y, const std::vector<std::string>& items) override;
+  std::unique_ptr<DialogWindow> CreateDialog(const FormObject& form, const DialogCallbacks& callbacks,
+                                             std::string* reason) override;
   void Pump() override;
   bool HasWindows() const override;
 

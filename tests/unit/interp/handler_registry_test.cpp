@@ -18,7 +18,8 @@ TEST(HandlerRegistry, EveryHandlerServesACommandOfTheTable) {
   for (const CommandDef& d : CommandTable()) tableNames.insert(UpperAscii(d.handler));
   tableNames.insert(UpperAscii(kDialogBlockReader));
   tableNames.insert(UpperAscii(kTextCaptureReset));
-  for (const char* reached : {kResetDialogAction, kAddDialogHandler, kAddTrayHandler}) tableNames.insert(UpperAscii(reached));
+  // Reached by the dispatcher directly, by these names.
+  for (const char* direct : {kResetDialogAction, kAddDialogHandler, kAddTrayHandler}) tableNames.insert(UpperAscii(direct));
   for (const std::string& name : Handlers().Names())
     EXPECT_TRUE(tableNames.count(name)) << name << " is registered but no command uses it";
 }
