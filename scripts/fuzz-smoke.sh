@@ -30,6 +30,9 @@ seed_corpus() {
     form_text_fuzz)
       # Dialog form texts: nested objects and every kind of value, and a broken one.
       echo fuzz/seeds/form_text_fuzz ;;
+    old_style_fuzz)
+      # An old-style dialog block with every kind of line.
+      echo fuzz/seeds/old_style_fuzz ;;
     mail_split_fuzz)
       # Messages of every shape the splitter meets: encodings, nested parts, odd names.
       echo fuzz/seeds/mail_split_fuzz ;;

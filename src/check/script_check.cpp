@@ -445,14 +445,19 @@ class Checker {
         continue;
       }
       if (code == "EXI") continue;
+      // Lines the dispatcher hands to a family's handler by name: built when it is registered.
+      const char* direct = code == "GTR" ? kTextCaptureReset : code == "RDA" ? kResetDialogAction
+                           : code == "ADH" ? kAddDialogHandler : code == "ATH" ? kAddTrayHandler : nullptr;
       if (code == "GTR" || code == "RDA") {
-        Report(i, Severity::Warning, "'" + word + "' is not built in this engine: the line does nothing");
+        if (!Handlers().Find(direct))
+          Report(i, Severity::Warning, "'" + word + "' is not built in this engine: the line does nothing");
         continue;
       }
       if (code == "ADH" || code == "ATH") {
         size_t needed = code == "ADH" ? 3 : 2;
         if (CountCommas(params) < needed) Report(i, Severity::Error, word + ": Missing parameters in function call.");
-        else Report(i, Severity::Warning, "'" + word + "' is not built in this engine: the line does nothing");
+        else if (!Handlers().Find(direct))
+          Report(i, Severity::Warning, "'" + word + "' is not built in this engine: the line does nothing");
         continue;
       }
       TableCommand(i, code, word, params);

@@ -47,7 +47,8 @@ expect() {  # expect NAME LINE...
   done
 }
 
-# 1. Non-modal: "0" at once, the clicked button's number, "0" again after a reset, "2" once closed.
+# 1. Non-modal: "0" at once, the clicked button's number, "0" again after a reset, a change of
+# the edit seen by the event watcher, "2" once closed.
 cat > "$work/modeless.scp" <<'SCP'
 Dialog>Dlg
    Caption=Modeless Test
@@ -55,7 +56,10 @@ Dialog>Dlg
    Height=150
    Button=Five,10,10,100,40,5
    Button=Seven,150,10,100,40,7
+   Edit=Field,10,80,200,
 EndDialog>Dlg
+Let>v_changed=no
+OnEvent>DIALOG_CHANGE,dlg,field,FieldChanged
 Show>Dlg
 GetDialogAction>Dlg,a
 SOWriteLn>first=%a%
@@ -74,11 +78,19 @@ Wait>0.05
 GetDialogAction>Dlg,a
 If>a=0,await_second
 SOWriteLn>second=%a%
+Label>await_change
+Wait>0.05
+If>v_changed=no,await_change
+SOWriteLn>changed
 Label>await_close
 Wait>0.05
 GetDialogAction>Dlg,a
 If>a<>2,await_close
 SOWriteLn>closed=%a%
+Exit>0
+SRT>FieldChanged
+  Let>v_changed=yes
+END>FieldChanged
 SCP
 start_script modeless
 wait_line modeless shown
@@ -86,9 +98,13 @@ click "^Modeless Test$" 60 30
 wait_line modeless "ready again"
 click "^Modeless Test$" 200 30
 wait_line modeless "second=7"
-id=$(find_window "^Modeless Test$") && xdotool windowclose "$id" 2>/dev/null || xdotool key --window "$id" alt+F4
+click "^Modeless Test$" 100 90
+xdotool type --delay 20 "x"
+wait_line modeless changed
+# Closed through the window manager, as the close box does.
+id=$(find_window "^Modeless Test$") && xdotool windowactivate --sync "$id" && sleep 0.2 && xdotool key alt+F4
 finish_script
-expect modeless "first=0" "clicked=5" "reset=0" "second=7" "closed=2"
+expect modeless "first=0" "clicked=5" "reset=0" "second=7" "changed" "closed=2"
 
 # 2. Modal: the typed text and the ticked box reach their variables; the result is the button's.
 cat > "$work/modal.scp" <<'SCP'
@@ -125,7 +141,7 @@ xdotool key ctrl+a
 xdotool type --delay 20 "Ann Lee"
 click "^Modal Test$" 15 58
 click "^Modal Test$" 40 88
-xdotool keydown ctrl; click "^Modal Test$" 40 120; xdotool keyup ctrl
+xdotool key ctrl+Down ctrl+Down ctrl+space
 click "^Modal Test$" 260 135
 finish_script
 expect modal "result=1" "Name=Ann Lee" "Agree=True" "Colours=red|blue index=2" "property=start" \
@@ -194,5 +210,29 @@ finish_script
 expect handlers "pressed first 0" "nested 21"
 grep -qxF "nested 22" "$work/handlers.out"
 check "handlers: no 22nd nested run" $((1 - $?)) "$(cat "$work/handlers.out")"
+
+# 4. The dialog's own close event: CloseDialog runs its handler; the end of the run closes the
+# dialogs without running script lines any more.
+cat > "$work/closing.scp" <<'SCP'
+Dialog>Cl
+   Caption=Closing Test
+   Button=OK,10,10,75,25,1
+EndDialog>Cl
+AddDialogHandler>Cl,,OnClose,Closing
+Show>Cl
+CloseDialog>Cl
+Wait>0.2
+Show>Cl
+SOWriteLn>end of script
+Exit>0
+SRT>Closing
+  SOWriteLn>closing
+END>Closing
+SCP
+start_script closing
+finish_script
+check "closing: one run of the close handler" $([ "$(grep -c closing "$work/closing.out")" = 1 ]; echo $?) \
+  "$(cat "$work/closing.out" "$work/closing.err")"
+expect closing "end of script"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }

@@ -9,6 +9,7 @@ namespace tw::dialogs {
 namespace {
 
 int g_nesting = 0;
+int g_suspended = 0;
 
 struct NestingScope {
   NestingScope() { ++g_nesting; }
@@ -57,7 +58,7 @@ BoundSubroutine::BoundSubroutine(Engine& e, std::string_view binding) {
 }
 
 void BoundSubroutine::Fire(Engine& e, const platform::DialogEventArgs& args) const {
-  if (!e.HasRun()) return;
+  if (!e.HasRun() || g_suspended > 0) return;
   for (const auto& [param, value] : args) e.PutVariable(m_name + "_" + param, std::to_string(value));
   if (e.StopRequested() || g_nesting >= kMaxHandlerNesting || !m_found) return;
   NestingScope counted;
@@ -72,5 +73,8 @@ platform::DialogEventHandler BoundSubroutine::Handler(Engine& e) const {
 }
 
 int BoundSubroutine::Nesting() { return g_nesting; }
+
+BoundSubroutine::Suspended::Suspended() { ++g_suspended; }
+BoundSubroutine::Suspended::~Suspended() { --g_suspended; }
 
 }  // namespace tw::dialogs

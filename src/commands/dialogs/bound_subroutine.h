@@ -34,6 +34,15 @@ class BoundSubroutine {
   // Handler runs in progress now (all bindings of the engine).
   static int Nesting();
 
+  // While one of these lives, no binding fires (the dialogs being closed at the end of a run).
+  class Suspended {
+   public:
+    Suspended();
+    ~Suspended();
+    Suspended(const Suspended&) = delete;
+    Suspended& operator=(const Suspended&) = delete;
+  };
+
  private:
   std::string m_name;
   std::string m_precode;

@@ -1,6 +1,7 @@
 // The run's dialog list.
 #include "commands/dialogs/dialog_list.h"
 
+#include "commands/dialogs/bound_subroutine.h"
 #include "interp/text.h"
 
 namespace tw::dialogs {
@@ -13,6 +14,7 @@ ObjectKind DialogRecord::KindOf(const std::string& object, const std::string& cl
 
 DialogsState::~DialogsState() {
   // Windows first: closing one may still report a change to the list.
+  BoundSubroutine::Suspended quiet;
   m_dialogs.clear();
 }
 
@@ -39,6 +41,8 @@ bool DialogsState::TakeChange(std::string_view entry) {
 }
 
 void DialogsState::CloseAll() {
+  // The run is over: its subroutines bound to closing (or any other event) no longer run.
+  BoundSubroutine::Suspended quiet;
   for (auto& d : m_dialogs) {
     if (!d->window) continue;
     std::string action = d->window->Action();

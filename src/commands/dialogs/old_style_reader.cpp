@@ -2,6 +2,8 @@
 // tab page or on the dialog.
 #include "commands/dialogs/old_style_reader.h"
 
+#include <set>
+
 #include "interp/param_split.h"
 #include "interp/script_lines.h"
 #include "interp/text.h"
@@ -185,17 +187,14 @@ class Builder {
     }
   }
 
-  bool NameUsed(const std::string& name) {
-    bool used = false;
-    ForEach(m_out.form, [&](FormObject& o) { used = used || EqualsNoCase(o.name, name); });
-    return used;
-  }
-
-  // `prefix` and the smallest free number from 1 to 32768.
+  // `prefix` and the smallest free number from 1 to 32768. Names are only ever added, so the
+  // smallest free number never goes down: each prefix keeps where its search stopped.
   std::string FreeName(const std::string& prefix) {
-    for (int n = 1; n <= 32768; ++n) {
+    int& n = m_nextFree[prefix];
+    if (n == 0) n = 1;
+    for (; n <= 32768; ++n) {
       std::string name = prefix + std::to_string(n);
-      if (!NameUsed(name)) return name;
+      if (!m_used.count(UpperAscii(name))) return name;
     }
     return std::string();
   }
@@ -210,6 +209,13 @@ class Builder {
     FormObject& o = p.children.back();
     o.className = className;
     o.name = name;
+    // A name another object has already cannot be given: that object stays, nameless and hidden.
+    if (!name.empty() && m_used.count(UpperAscii(name))) {
+      o.name.clear();
+      Set(o, "Visible", Bool(false));
+      return o;
+    }
+    if (!name.empty()) m_used.insert(UpperAscii(name));
     if (!name.empty() && kind != ObjectKind::Other) m_out.kinds[UpperAscii(name)] = kind;
     return o;
   }
@@ -363,6 +369,7 @@ class Builder {
       menu = &m_out.form.children.back();
       menu->className = "tVRMainMenu";
       menu->name = menuName;
+      m_used.insert(UpperAscii(menuName));
     }
     FormObject title;
     title.className = "tVRMenuItem";
@@ -427,6 +434,8 @@ class Builder {
   OldStyleDialog m_out;
   std::vector<size_t> m_book, m_page, m_lastPath;
   std::map<std::string, bool> m_icons;
+  std::set<std::string> m_used;  // object names, upper-cased
+  std::map<std::string, int> m_nextFree;
 };
 
 }  // namespace

@@ -149,8 +149,18 @@ TEST(OldStyleReader, NamesCentringAndDefaults) {
   EXPECT_EQ(Prop(*FindObject(d.form, "vrButton1"), "Default"), "<none>");
 
   // The first free number: a named object already called vrButton1 pushes the button to 2.
-  d = Read(Script({"EDIT=vrButton1,1,1,1,x", "BUTTON=OK,1,2,3,4,1"}));
+  d = Read(Script({"EDIT=vrButton1,1,1,1,x", "BUTTON=OK,1,2,3,4,1", "EDIT=vrButton3,1,1,1,x", "BUTTON=A,1,2,3,4,1",
+                   "BUTTON=B,1,2,3,4,1"}));
   EXPECT_EQ(FindObject(d.form, "vrButton2")->className, "tVRButton");
+  EXPECT_EQ(Prop(*FindObject(d.form, "vrButton4"), "Caption"), "A");
+  EXPECT_EQ(Prop(*FindObject(d.form, "vrButton5"), "Caption"), "B");
+
+  // A name given twice (without regard to case): the later object stays, nameless and hidden.
+  d = Read(Script({"EDIT=box,1,1,1,first", "MEMO=BOX,1,1,1,1,second"}));
+  ASSERT_EQ(d.form.children.size(), 2u);
+  EXPECT_EQ(d.form.children[1].name, "");
+  EXPECT_EQ(Prop(d.form.children[1], "Visible"), "False");
+  EXPECT_EQ(d.kinds.at("BOX"), ObjectKind::Edit);
 }
 
 TEST(OldStyleReader, TabPagesHoldTheirObjects) {
