@@ -626,7 +626,10 @@ TEST_F(QtDialogs, ABrowseButtonFillsItsEditAndKeepsTheDialogOpen) {
       auto* chooser = d.Form()->findChild<QFileDialog*>("dlgBrowse");
       ASSERT_NE(chooser, nullptr);
       EXPECT_EQ(chooser->nameFilters(), QStringList({"Text files (*.txt)", "All (*)"}));
-      chooser->selectFile(chosen);
+      // The name typed into the chooser, as a person would (its list of files fills in later).
+      auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setText(chosen);
       static_cast<QDialog*>(chooser)->accept();  // the chooser's own accept is protected
       QTimer::singleShot(20, [&] {
         stillOpen = d.Visible();
