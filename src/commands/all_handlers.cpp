@@ -26,6 +26,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterDatabaseHandlers(r);
   RegisterSpreadsheetHandlers(r);
   RegisterBoxHandlers(r);
+  RegisterControlHandlers(r);
 }
 
 }  // namespace tw

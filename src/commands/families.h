@@ -27,5 +27,6 @@ void RegisterDdeHandlers(HandlerRegistry& r);            // commands/dde/: DDE (
 void RegisterDatabaseHandlers(HandlerRegistry& r);       // commands/database/: ODBC connections, queries
 void RegisterSpreadsheetHandlers(HandlerRegistry& r);    // commands/spreadsheet/: Calc workbooks, sheet files
 void RegisterBoxHandlers(HandlerRegistry& r);            // commands/dialogs/: message and input boxes
+void RegisterControlHandlers(HandlerRegistry& r);        // commands/controls/: controls inside windows
 
 }  // namespace tw
