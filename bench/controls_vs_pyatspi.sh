@@ -48,7 +48,7 @@ walk(frame)
 print("\r\n".join(texts))
 print("walk_s %.6f" % (time.perf_counter() - t0), file=sys.stderr)
 PY
-printf 'GetWindowText>Bench form,texts\nSOWrite>%%texts%%\n' > "$work/gwt.scp"
+printf 'GetWindowText>Bench form,texts\nSOWriteLn>%%texts%%\n' > "$work/gwt.scp"
 
 cat > "$work/inner.sh" <<'INNER'
 set -euo pipefail
@@ -58,7 +58,7 @@ args=()
 for i in $(seq 1 250); do args+=(--add-entry="Field $i"); done
 zenity --forms --title="Bench form" --text="Bench" "${args[@]}" >/dev/null 2>&1 &
 zenity_pid=$!
-trap 'kill $zenity_pid 2>/dev/null; wait $zenity_pid 2>/dev/null' EXIT
+trap 'kill $zenity_pid 2>/dev/null; wait $zenity_pid 2>/dev/null || true' EXIT
 for _ in $(seq 1 200); do xprop -root _NET_CLIENT_LIST | grep -q 0x && break; sleep 0.05; done
 sleep 1
 now() { date +%s.%N; }
