@@ -29,6 +29,7 @@ void RegisterAllHandlers(HandlerRegistry& r) {
   RegisterControlItemHandlers(r);
   RegisterTrayHandlers(r);
   RegisterDialogHandlers(r);
+  RegisterControlHandlers(r);
 }
 
 }  // namespace tw

@@ -30,5 +30,6 @@ void RegisterBoxHandlers(HandlerRegistry& r);            // commands/dialogs/: m
 void RegisterControlItemHandlers(HandlerRegistry& r);    // commands/controls/: tree, list, toolbar, menu items; the caret
 void RegisterTrayHandlers(HandlerRegistry& r);           // commands/dialogs/: tray icons, pop-up menus, the engine's icon
 void RegisterDialogHandlers(HandlerRegistry& r);         // commands/dialogs/: custom dialogs
+void RegisterControlHandlers(HandlerRegistry& r);        // commands/controls/: controls inside windows
 
 }  // namespace tw

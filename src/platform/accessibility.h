@@ -65,6 +65,9 @@ enum AccessibleField : uint32_t {
   kFieldText = 1u << 0,     // AccessibleInfo::text
   kFieldExtents = 1u << 1,  // AccessibleInfo::extents
   kFieldActions = 1u << 2,  // AccessibleInfo::actions
+  // AccessibleInfo::text only where a control's text needs it: objects with editable text, and
+  // objects without a name (a walk of named labels then costs no text at all).
+  kFieldControlText = 1u << 3,
 };
 
 struct AccessibleInfo {

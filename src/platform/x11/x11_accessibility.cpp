@@ -46,10 +46,7 @@ std::string TakeString(gchar* s) {
   return out;
 }
 
-uint32_t StatesOf(AtspiAccessible* o) {
-  AtspiStateSet* set = atspi_accessible_get_state_set(o);
-  if (!set) return 0;
-  static const std::pair<AtspiStateType, uint32_t> kMap[] = {
+const std::pair<AtspiStateType, uint32_t> kStateMap[] = {
       {ATSPI_STATE_ENABLED, kStateEnabled},       {ATSPI_STATE_SENSITIVE, kStateEnabled},
       {ATSPI_STATE_VISIBLE, kStateVisible},       {ATSPI_STATE_SHOWING, kStateShowing},
       {ATSPI_STATE_FOCUSABLE, kStateFocusable},   {ATSPI_STATE_FOCUSED, kStateFocused},
@@ -60,14 +57,19 @@ uint32_t StatesOf(AtspiAccessible* o) {
       {ATSPI_STATE_COLLAPSED, kStateCollapsed},   {ATSPI_STATE_EDITABLE, kStateEditable},
       {ATSPI_STATE_MULTI_LINE, kStateMultiLine},  {ATSPI_STATE_ACTIVE, kStateActive},
       {ATSPI_STATE_DEFUNCT, kStateDefunct},
-  };
+};
+
+uint32_t StatesOf(AtspiAccessible* o) {
+  AtspiStateSet* set = atspi_accessible_get_state_set(o);
+  if (!set) return 0;
   uint32_t bits = 0;
-  for (const auto& [type, bit] : kMap) {
+  for (const auto& [type, bit] : kStateMap) {
     if (atspi_state_set_contains(set, type)) bits |= bit;
   }
   g_object_unref(set);
   return bits;
 }
+
 
 uint32_t InterfacesOf(AtspiAccessible* o) {
   GArray* names = atspi_accessible_get_interfaces(o);
@@ -471,7 +473,16 @@ class X11Accessibility final : public Accessibility {
     info.states = StatesOf(o);
     info.interfaces = InterfacesOf(o);
     info.childCount = std::max(0, atspi_accessible_get_child_count(o, err.out()));
-    if ((fields & kFieldText) && (info.interfaces & kIfaceText)) {
+    ReadFields(o, fields, info);
+    return true;
+  }
+
+  // The fields a walk asks for beyond what every walk gives.
+  void ReadFields(AtspiAccessible* o, uint32_t fields, AccessibleInfo& info) {
+    GErrorHolder err;
+    const bool wantText = (fields & kFieldText) ||
+                          ((fields & kFieldControlText) && (info.name.empty() || (info.interfaces & kIfaceEditableText)));
+    if (wantText && (info.interfaces & kIfaceText)) {
       if (AtspiText* t = atspi_accessible_get_text_iface(o)) {
         info.text = TakeString(atspi_text_get_text(t, 0, -1, err.out()));
         g_object_unref(t);
@@ -484,7 +495,6 @@ class X11Accessibility final : public Accessibility {
       }
     }
     if ((fields & kFieldActions) && (info.interfaces & kIfaceAction)) info.actions = ActionNames(o);
-    return true;
   }
 
   void WalkBelow(AtspiAccessible* o, AccessibleHandle parent, int depth, uint32_t fields, const StopCheck& stop,
