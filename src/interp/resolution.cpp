@@ -345,7 +345,7 @@ bool Engine::AssignFast(AssignTarget& t, std::string_view value) {
     if (pos >= 0) {
       t.entries[t.count++] = &sc.at(static_cast<size_t>(pos));
     } else if (searchLower) {
-      if (const std::vector<uint32_t>* holders = vs.Holders(t.upper)) {
+      if (const HolderList* holders = vs.Holders(t.upper)) {
         for (auto it = holders->rbegin(); it != holders->rend(); ++it) {
           if (*it >= first) continue;
           Scope& lower = vs.scope(*it);
@@ -473,7 +473,8 @@ void Engine::PutVariable(std::string_view nameIn, std::string_view valueIn, bool
   }
   uint32_t now = TickCount32();
   bool hit = false;
-  {
+  // A name no scope holds is new: one lookup answers for every scope.
+  if (const HolderList* holders = vs.Holders(upper)) {
     Scope& sc = vs.scope(first);
     int pos = sc.Find(upper);
     if (pos >= 0) {
@@ -481,29 +482,25 @@ void Engine::PutVariable(std::string_view nameIn, std::string_view valueIn, bool
       sc.at(static_cast<size_t>(pos)).TickCount = now;
       hit = true;
     }
-  }
-  if (!hit && searchLower) {
-    // Every scope below `first` that holds the name takes the value.
-    if (const std::vector<uint32_t>* holders = vs.Holders(upper)) {
+    if (!hit && searchLower) {
+      // Every scope below `first` that holds the name takes the value.
       for (auto it = holders->rbegin(); it != holders->rend(); ++it) {
         if (*it >= first) continue;
-        Scope& sc = vs.scope(*it);
-        int pos = sc.Find(upper);
-        if (pos >= 0) {
-          sc.SetValue(static_cast<size_t>(pos), value);
-          sc.at(static_cast<size_t>(pos)).TickCount = now;
+        Scope& lower = vs.scope(*it);
+        int p = lower.Find(upper);
+        if (p >= 0) {
+          lower.SetValue(static_cast<size_t>(p), value);
+          lower.at(static_cast<size_t>(p)).TickCount = now;
           hit = true;
         }
       }
     }
   }
   if (hit) return;
+  // Elements of arrays are plain variables here: the array description callers pass is not kept.
   VariableEntry entry;
-  entry.VarName = upper;
+  entry.VarName = std::move(upper);
   entry.Value = std::move(value);
-  entry.isarray = isArr;
-  entry.arrsuffix = std::string(arrSuf);
-  entry.arrname = UpperAscii(arrName);
   entry.TickCount = now;
   vs.Append(target, std::move(entry));
 }

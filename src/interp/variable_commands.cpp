@@ -97,7 +97,7 @@ void vrDeleteArray(Engine& e, const std::string& params) {
   // Only the scopes holding element 0 or 1 can lose anything.
   std::vector<uint32_t> candidates;
   for (long k : {0L, 1L})
-    if (const std::vector<uint32_t>* h = vs.Holders(UpperAscii(ElementName(base, pattern, k))))
+    if (const HolderList* h = vs.Holders(UpperAscii(ElementName(base, pattern, k))))
       candidates.insert(candidates.end(), h->begin(), h->end());
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());

@@ -1,6 +1,7 @@
 // The variable store's scopes and name index.
 #include "interp/variable_store.h"
 
+#include <algorithm>
 #include <limits>
 #include <time.h>
 
@@ -55,10 +56,40 @@ void Scope::Reindex() {
   }
 }
 
+void HolderList::Insert(uint32_t scope) {
+  // Scopes are nearly always added at the top, so the search starts from the back.
+  uint32_t* d = data();
+  uint32_t at = m_size;
+  while (at > 0 && d[at - 1] > scope) --at;
+  if (at > 0 && d[at - 1] == scope) return;
+  if (m_size == m_capacity) {
+    const uint32_t capacity = m_capacity * 2;
+    uint32_t* grown = new uint32_t[capacity];
+    std::copy(d, d + m_size, grown);
+    if (OnHeap()) delete[] m_heap;
+    m_heap = grown;
+    m_capacity = capacity;
+    d = grown;
+  }
+  std::copy_backward(d + at, d + m_size, d + m_size + 1);
+  d[at] = scope;
+  ++m_size;
+}
+
+void HolderList::Erase(uint32_t scope) {
+  uint32_t* d = data();
+  for (uint32_t i = m_size; i-- > 0;) {
+    if (d[i] == scope) {
+      std::copy(d + i + 1, d + m_size, d + i);
+      --m_size;
+      return;
+    }
+  }
+}
+
 namespace {
 
 void InsertSorted(std::vector<uint32_t>& v, uint32_t x) {
-  // Scopes are nearly always added at the top, so the search starts from the back.
   auto it = v.end();
   while (it != v.begin() && *(it - 1) > x) --it;
   if (it != v.begin() && *(it - 1) == x) return;
@@ -81,9 +112,8 @@ int VariableStore::Append(size_t s, VariableEntry entry) {
   const uint32_t n = static_cast<uint32_t>(s);
   Scope& sc = m_scopes[s];
   if (sc.empty()) InsertSorted(m_filled, n);
-  auto it = m_holders.find(std::string_view(entry.VarName));
-  if (it == m_holders.end()) it = m_holders.emplace(entry.VarName, std::vector<uint32_t>()).first;
-  InsertSorted(it->second, n);
+  // One hash for the name, and its key copied only when the name is new to every scope.
+  m_holders.try_emplace(entry.VarName).first->second.Insert(n);
   return sc.Append(std::move(entry));
 }
 
@@ -94,10 +124,35 @@ void VariableStore::RemoveAt(size_t s, int pos) {
   sc.RemoveAt(pos);
   auto it = m_holders.find(std::string_view(name));
   if (it != m_holders.end() && sc.Find(name) < 0) {
-    EraseValue(it->second, n);
+    it->second.Erase(n);
     if (it->second.empty()) m_holders.erase(it);
   }
   if (sc.empty()) EraseValue(m_filled, n);
+}
+
+namespace {
+
+// Room for `count` more, growing at least geometrically so that many small reservations in a
+// row stay linear; never shrinks.
+size_t Grown(size_t capacity, size_t size, size_t count) { return std::max(size + count, capacity * 2); }
+
+template <class Map>
+void ReserveMore(Map& map, size_t count) {
+  const double room = static_cast<double>(map.bucket_count()) * map.max_load_factor();
+  if (room < static_cast<double>(map.size() + count)) map.reserve(Grown(static_cast<size_t>(room), map.size(), count));
+}
+
+}  // namespace
+
+void VariableStore::ReserveNewVariables(size_t count) {
+  const std::string* lv = Fixed(kLocalVars);
+  Scope& sc = lv && *lv == "0" ? m_scopes[0] : m_scopes.back();
+  if (sc.m_vars.capacity() < sc.m_vars.size() + count) {
+    sc.m_vars.reserve(Grown(sc.m_vars.capacity(), sc.m_vars.size(), count));
+    NoteVariableChange();  // the entries moved: positions remembered by compiled lines are stale
+  }
+  ReserveMore(sc.m_index, count);
+  ReserveMore(m_holders, count);
 }
 
 void VariableStore::PopScope() {
@@ -106,7 +161,7 @@ void VariableStore::PopScope() {
     for (const VariableEntry& v : m_scopes.back().vars()) {
       auto it = m_holders.find(std::string_view(v.VarName));
       if (it == m_holders.end()) continue;
-      EraseValue(it->second, n);
+      it->second.Erase(n);
       if (it->second.empty()) m_holders.erase(it);
     }
     if (!m_filled.empty() && m_filled.back() == n) m_filled.pop_back();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,10 +22,42 @@ struct VariableEntry {
   std::string Value;
   int32_t LineNum = 0;    // only _LINE_NUM uses it: the running line's number
   uint32_t TickCount = 0; // milliseconds tick of the last assignment
-  bool isarray = false;
-  std::string arrname;    // upper-cased array name, empty when not an element
-  std::string arrsuffix;  // element-name pattern of that array ("_n")
   mutable bool watched = false;  // a cached setting was read from this entry
+};
+
+// The numbers of the scopes holding one name, in ascending order. Nearly every name lives in
+// one or two scopes, so a few numbers are kept inline and only deeper sharing allocates.
+class HolderList {
+ public:
+  HolderList() = default;
+  HolderList(const HolderList&) = delete;
+  HolderList& operator=(const HolderList&) = delete;
+  ~HolderList() {
+    if (OnHeap()) delete[] m_heap;
+  }
+
+  const uint32_t* begin() const { return OnHeap() ? m_heap : m_inline; }
+  const uint32_t* end() const { return begin() + m_size; }
+  std::reverse_iterator<const uint32_t*> rbegin() const { return std::reverse_iterator<const uint32_t*>(end()); }
+  std::reverse_iterator<const uint32_t*> rend() const { return std::reverse_iterator<const uint32_t*>(begin()); }
+  uint32_t back() const { return begin()[m_size - 1]; }
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  // Adds `scope` in its place unless it is there already.
+  void Insert(uint32_t scope);
+  // Removes `scope` if it is there.
+  void Erase(uint32_t scope);
+
+ private:
+  static constexpr uint32_t kInline = 4;
+  bool OnHeap() const { return m_capacity > kInline; }
+  uint32_t* data() { return OnHeap() ? m_heap : m_inline; }
+  uint32_t m_size = 0;
+  uint32_t m_capacity = kInline;
+  union {
+    uint32_t m_inline[kInline];
+    uint32_t* m_heap;
+  };
 };
 
 // Counts the changes that can alter what a setting resolves to: variables appearing or going,
@@ -119,17 +152,21 @@ class VariableStore {
   int Append(size_t s, VariableEntry entry);
   // Removes the variable at `pos` of scope `s`.
   void RemoveAt(size_t s, int pos);
+  // Makes room for `count` new variables where new variables go under the current LOCALVARS
+  // setting, for commands that know how many array elements they are about to create: the
+  // store then grows once instead of many times.
+  void ReserveNewVariables(size_t count);
 
   // The numbers of the scopes holding a variable named `name` (ignoring ASCII case), in
   // ascending order; nullptr when none does. With these a lookup costs the same however many
   // scopes subroutine calls have opened.
-  const std::vector<uint32_t>* Holders(std::string_view name) const {
+  const HolderList* Holders(std::string_view name) const {
     auto it = m_holders.find(name);
     return it == m_holders.end() ? nullptr : &it->second;
   }
   // The innermost scope holding `name`, -1 when none does.
   long Innermost(std::string_view name) const {
-    const std::vector<uint32_t>* h = Holders(name);
+    const HolderList* h = Holders(name);
     return h ? static_cast<long>(h->back()) : -1;
   }
   // How many variables all scopes hold together.
@@ -201,7 +238,7 @@ class VariableStore {
     size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
   };
   std::vector<Scope> m_scopes;
-  std::unordered_map<std::string, std::vector<uint32_t>, NoCaseHash, NoCaseEqual> m_holders;
+  std::unordered_map<std::string, HolderList, NoCaseHash, NoCaseEqual> m_holders;
   std::vector<uint32_t> m_filled;
   std::unordered_map<std::string, CachedValue, ExactHash, std::equal_to<>> m_settings;
 };

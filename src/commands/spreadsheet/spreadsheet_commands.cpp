@@ -234,11 +234,23 @@ void vrXLSFileToArray(Engine& e, const std::string& p) {
     case spreadsheet::SheetReadStatus::Ok: break;
   }
   auto put = [&](const std::string& name, const std::string& value) { e.PutVariable(name, value, true, "_n", arr); };
+  e.vars().ReserveNewVariables(static_cast<size_t>(grid.rows * (grid.columns + 1) + 2));
   const std::string columns = std::to_string(grid.columns);
+  std::string name;
   for (int64_t r = 0; r < grid.rows; ++r) {
-    const std::string row = arr + "_" + std::to_string(r + 1);
-    for (int64_t c = 0; c < grid.columns; ++c) put(row + "_" + std::to_string(c + 1), grid.At(r, c));
-    put(row + "_count", columns);
+    name = arr;
+    name += '_';
+    name += std::to_string(r + 1);
+    name += '_';
+    const size_t rowLength = name.size();
+    for (int64_t c = 0; c < grid.columns; ++c) {
+      name.resize(rowLength);
+      name += std::to_string(c + 1);
+      put(name, grid.At(r, c));
+    }
+    name.resize(rowLength);
+    name += "count";
+    put(name, columns);
   }
   put(arr + "_count", std::to_string(grid.rows));
   put(arr, "<array>");
