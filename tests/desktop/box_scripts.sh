@@ -11,21 +11,6 @@ command -v xdotool >/dev/null || { echo "xdotool is missing (install xdotool)"; 
 # Qt reaches fontconfig, which keeps its caches until the engine ends.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/boxes/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-start_script() {  # start_script NAME: runs $work/NAME.scp in the background, output in NAME.out
-  (cd "$work" && exec timeout 60 "$engine" run "$work/$1.scp" > "$work/$1.out" 2> "$work/$1.err") &
-  script_pid=$!
-  pids+=("$script_pid")
-}
-finish_script() { wait "$script_pid"; }
-find_window() {  # find_window TITLE-REGEX: the window's id, waiting up to 20 s
-  local id
-  for _ in $(seq 1 200); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 press() {  # press TITLE-REGEX KEY [TEXT]: types TEXT into the window and presses KEY
   local id
   id=$(find_window "$1") || { echo "no window $1"; return 1; }

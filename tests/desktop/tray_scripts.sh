@@ -14,13 +14,6 @@ unset DBUS_SESSION_BUS_ADDRESS  # the icons go to the XEmbed tray, not to a Stat
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-start_script() {  # start_script NAME [OPTIONS...]: runs $work/NAME.scp in the background
-  local name=$1; shift
-  (cd "$work" && exec timeout 60 "$engine" run "$work/$name.scp" "$@" > "$work/$name.out" 2> "$work/$name.err") &
-  script_pid=$!
-  pids+=("$script_pid")
-}
-finish_script() { wait "$script_pid"; }
 expect() {  # expect NAME LINE...
   local name=$1; shift
   for line in "$@"; do

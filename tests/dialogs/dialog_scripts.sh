@@ -11,21 +11,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 command -v xdotool >/dev/null || { echo "xdotool is missing (install xdotool)"; exit 2; }
 export LSAN_OPTIONS="suppressions=$here/../boxes/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-start_script() {  # start_script NAME: runs $work/NAME.scp in the background, output in NAME.out
-  (cd "$work" && exec timeout 60 "$engine" run "$work/$1.scp" > "$work/$1.out" 2> "$work/$1.err") &
-  script_pid=$!
-  pids+=("$script_pid")
-}
-finish_script() { wait "$script_pid"; }
-find_window() {  # find_window TITLE-REGEX: the window's id, waiting up to 20 s
-  local id
-  for _ in $(seq 1 200); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 wait_line() {  # wait_line NAME LINE: until the script printed LINE (up to 20 s)
   for _ in $(seq 1 200); do
     grep -qxF -- "$2" "$work/$1.out" 2>/dev/null && return 0
