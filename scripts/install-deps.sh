@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config python3 bc
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpcre2-dev libssl-dev
+  libpcre2-dev libssl-dev libmd-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libxi-dev libxfixes-dev libxext-dev libxres-dev libxrandr-dev
   xvfb openbox xterm x11-utils x11-xserver-utils xdotool fonts-dejavu-core ccache
   dpkg-dev

@@ -23,6 +23,7 @@ fail=0
 dpkg -x "$deb" "$root/fs" || { echo "dpkg -x failed"; exit 1; }
 expect_file() { [ -f "$root/fs/$1" ] || { echo "missing /$1"; fail=1; }; }
 expect_file usr/bin/tarnwick
+for m in net sound sheet accessibility; do expect_file usr/lib/tarnwick/libtarnwick_$m.so; done
 expect_file usr/share/doc/tarnwick/examples/hello.scp
 expect_file usr/share/doc/tarnwick/examples/desktop/type_into_editor.scp
 [ -f "$src/docs/man/tarnwick.1" ] && expect_file usr/share/man/man1/tarnwick.1
@@ -33,7 +34,7 @@ fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libpcre2-8 libssl libx11 libodbc; do
+for lib in libc6 libpcre2-8 libmd0 libx11 libodbc libcurl4 libgmime-3.0 libatspi2.0 libsndfile1 liborcus; do
   case "$depends" in *"$lib"*) ;; *) echo "Depends lacks $lib"; fail=1 ;; esac
 done
 
@@ -44,5 +45,14 @@ case "$out" in
   *) echo "the installed engine printed:"; echo "$out"; fail=1 ;;
 esac
 [ $code -eq 0 ] || { echo "the installed engine exited with $code"; fail=1; }
+# The network library is found in ../lib/tarnwick: the request fails on the closed port, not for
+# want of the library.
+printf 'HTTPRequest>http://127.0.0.1:9/,,GET,,answer\r\n' > "$root/web.scp"
+out=$(cd "$root" && env -u DISPLAY "$root/fs/usr/bin/tarnwick" run "$root/web.scp" 2>&1)
+case "$out" in
+  *"HTTPRequest http://127.0.0.1:9/"*) ;;
+  *) echo "the installed engine's request printed:"; echo "$out"; fail=1 ;;
+esac
+case "$out" in *"not available"*) echo "the installed engine did not find its network library"; fail=1 ;; esac
 "$root/fs/usr/bin/tarnwick" --version || fail=1
 exit $fail

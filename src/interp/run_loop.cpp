@@ -200,8 +200,8 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
       size_t gt = t.find('>');
       std::string arg = gt == std::string_view::npos ? std::string() : std::string(t.substr(gt + 1));
       e.set_exit_code(static_cast<int>(MyStrToIntSigned(e.GetVariable(arg))));
+      // The run's dialogs close with the rest of its family state when the run ends below.
       rs.Terminated = true;
-      // FIXME: close the run's custom dialogs here once dialogs exist.
     }
     if (rs.Terminated) break;
     Dispatch(e, run, *cl, *line);

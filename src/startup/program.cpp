@@ -16,6 +16,7 @@
 #include "platform/x11/x11_clipboard.h"
 #include "startup/command_line_codec.h"
 #include "startup/container.h"
+#include "startup/elf_extent.h"
 #include "startup/embedded_run.h"
 #include "startup/help_verb.h"
 #include "startup/mapped_file.h"
@@ -62,17 +63,21 @@ int ProgramMain(int argc, char** argv) {
       ui.MessageDlg(s.error, platform::BoxType::Error, platform::kButtonOK);
       return 1;
     }
-    if (std::optional<std::string_view> encoded = FindTag(self.bytes(), kCommandLineTag)) {
-      std::optional<std::string> decoded = DecodeCommandLine(*encoded);
-      if (!decoded) {
-        ui.MessageDlg(kBase64FormatError, platform::BoxType::Error, platform::kButtonOK);
-        return 1;
+    // The engine's own code and data never hold a marker, so only bytes appended after its
+    // image can; the plain engine (nothing appended) is not searched at all.
+    std::optional<size_t> imageSize = ElfImageSize(self.bytes());
+    if (!imageSize || *imageSize < self.bytes().size()) {
+      if (std::optional<std::string_view> encoded = FindTag(self.bytes(), kCommandLineTag)) {
+        std::optional<std::string> decoded = DecodeCommandLine(*encoded);
+        if (!decoded) {
+          ui.MessageDlg(kBase64FormatError, platform::BoxType::Error, platform::kButtonOK);
+          return 1;
+        }
+        run.embeddedCommandLine = std::move(*decoded);
       }
-      run.embeddedCommandLine = std::move(*decoded);
+      if (std::optional<std::string_view> script = FindTag(self.bytes(), kScriptTag)) run.scriptPayload = *script;
+      if (std::optional<std::string_view> icon = FindTag(self.bytes(), kIconTag)) run.iconFile = *icon;
     }
-    if (std::optional<std::string_view> script = FindTag(self.bytes(), kScriptTag))
-      run.scriptPayload = *script;
-    if (std::optional<std::string_view> icon = FindTag(self.bytes(), kIconTag)) run.iconFile = *icon;
   }
 
   const std::string exePath = ExePath();

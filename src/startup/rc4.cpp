@@ -1,7 +1,7 @@
 // RC4 stream cipher.
 #include "startup/rc4.h"
 
-#include <openssl/crypto.h>
+#include <string.h>
 
 #include <utility>
 
@@ -19,9 +19,9 @@ Rc4::Rc4(std::string_view key) {
 
 // The state is key material: wipe it so it does not linger in freed memory.
 Rc4::~Rc4() {
-  OPENSSL_cleanse(m_s.data(), m_s.size());
-  OPENSSL_cleanse(&m_i, sizeof m_i);
-  OPENSSL_cleanse(&m_j, sizeof m_j);
+  explicit_bzero(m_s.data(), m_s.size());
+  explicit_bzero(&m_i, sizeof m_i);
+  explicit_bzero(&m_j, sizeof m_j);
 }
 
 void Rc4::Apply(std::string& data) {

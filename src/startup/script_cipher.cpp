@@ -1,10 +1,8 @@
 // The script cipher.
 #include "startup/script_cipher.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
-#include <stdexcept>
+#include <sha1.h>
+#include <string.h>
 
 #include "interp/text.h"
 #include "startup/rc4.h"
@@ -18,19 +16,22 @@ namespace tw::startup {
 std::string_view BuildPassphrase() { return TARNWICK_CIPHER_PASSPHRASE; }
 
 std::string ScriptKey(std::string_view passphrase) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(passphrase.data(), passphrase.size(), digest, &len, EVP_sha1(), nullptr) != 1 || len != 20)
-    throw std::runtime_error("SHA-1 is not available");
-  std::string key(reinterpret_cast<const char*>(digest), len);
-  OPENSSL_cleanse(digest, sizeof digest);
+  // SHA-1 from libmd: light enough to link into every engine (OpenSSL's libcrypto is not).
+  SHA1_CTX context;
+  SHA1Init(&context);
+  SHA1Update(&context, reinterpret_cast<const uint8_t*>(passphrase.data()), passphrase.size());
+  uint8_t digest[SHA1_DIGEST_LENGTH];
+  SHA1Final(digest, &context);
+  std::string key(reinterpret_cast<const char*>(digest), sizeof digest);
+  explicit_bzero(digest, sizeof digest);
+  explicit_bzero(&context, sizeof context);
   return key;
 }
 
 std::string EncipherScript(std::string_view bytes, std::string_view passphrase) {
   std::string key = ScriptKey(passphrase);
   std::string out = Rc4Transform(key, bytes);
-  OPENSSL_cleanse(key.data(), key.size());
+  explicit_bzero(key.data(), key.size());
   return out;
 }
 
@@ -41,7 +42,7 @@ std::string DecipherScript(std::string_view payload, std::string_view passphrase
 std::vector<std::string> DecipherScriptLines(std::string_view payload, std::string_view passphrase) {
   std::string plain = DecipherScript(payload, passphrase);
   std::vector<std::string> lines = SplitLines(DecodeTextFile(plain));
-  OPENSSL_cleanse(plain.data(), plain.size());
+  explicit_bzero(plain.data(), plain.size());
   return lines;
 }
 

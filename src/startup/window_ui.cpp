@@ -15,16 +15,6 @@ using MakeUiFn = platform::Ui* (*)(const char* display);
 
 }  // namespace
 
-std::string ExecutableDir() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  std::string path(buf, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 WindowUi::WindowUi(std::string display, std::string moduleDir)
     : m_display(std::move(display)), m_moduleDir(std::move(moduleDir)) {}
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "fileio/executable_dir.h"
 #include "platform/ui.h"
 
 namespace tw::startup {
@@ -41,6 +42,6 @@ class WindowUi final : public platform::Ui {
 };
 
 // The folder of the running executable.
-std::string ExecutableDir();
+using fileio::ExecutableDir;
 
 }  // namespace tw::startup

@@ -2,6 +2,7 @@
 #include "commands/sound/sound_file.h"
 
 #include <fcntl.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,14 +58,15 @@ std::unique_ptr<SoundFile> SoundFile::Open(const std::string& path, std::string&
 }
 
 SoundFile::~SoundFile() {
-  sf_close(m_file);
+  sf_close(static_cast<SNDFILE*>(m_decoder));
   close(m_fd);
 }
 
 int64_t SoundFile::Read(int16_t* out, int64_t maxFrames) {
-  const sf_count_t got = sf_readf_short(m_file, out, maxFrames);
+  SNDFILE* file = static_cast<SNDFILE*>(m_decoder);
+  const sf_count_t got = sf_readf_short(file, out, maxFrames);
   if (got > 0) return got;
-  return sf_error(m_file) == SF_ERR_NO_ERROR ? 0 : -1;
+  return sf_error(file) == SF_ERR_NO_ERROR ? 0 : -1;
 }
 
 }  // namespace tw::sound

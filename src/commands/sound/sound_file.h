@@ -1,8 +1,6 @@
 // A sound file opened for playing: decoded with libsndfile into 16-bit interleaved frames.
 #pragma once
 
-#include <sndfile.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,9 +28,9 @@ class SoundFile {
   int64_t Read(int16_t* out, int64_t maxFrames);
 
  private:
-  SoundFile(int fd, SNDFILE* file, SoundFormat format) : m_fd(fd), m_file(file), m_format(format) {}
+  SoundFile(int fd, void* decoder, SoundFormat format) : m_fd(fd), m_decoder(decoder), m_format(format) {}
   int m_fd;
-  SNDFILE* m_file;
+  void* m_decoder;  // libsndfile's SNDFILE (in the engine: the sound library's own SoundFile)
   SoundFormat m_format;
 };
 

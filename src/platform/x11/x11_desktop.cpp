@@ -23,8 +23,7 @@ class X11Desktop final : public Desktop {
         m_keyboard(MakeKeyboard(*m_connection)),
         m_pointer(MakePointer(*m_connection)),
         m_screen(MakeScreen(*m_connection)),
-        m_clipboard(MakeClipboard(*m_connection)),
-        m_accessibility(MakeAccessibility(*m_windows)) {}
+        m_clipboard(MakeClipboard(*m_connection)) {}
 
   // The parts go before the connection they use.
   ~X11Desktop() override {
@@ -44,7 +43,12 @@ class X11Desktop final : public Desktop {
   Session& session() override { return *m_session; }
   Screen& screen() override { return *m_screen; }
   Clipboard& clipboard() override { return *m_clipboard; }
-  Accessibility& accessibility() override { return *m_accessibility; }
+  // Made on the first use: the controls backend is a library of its own, loaded only by scripts
+  // that reach for controls.
+  Accessibility& accessibility() override {
+    if (!m_accessibility) m_accessibility = MakeAccessibility(*m_windows);
+    return *m_accessibility;
+  }
 
  private:
   std::unique_ptr<Connection> m_connection;
