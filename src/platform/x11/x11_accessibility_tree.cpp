@@ -6,6 +6,7 @@
 #include <deque>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/x11/x11_accessibility_messages.h"
 #include "platform/x11/x11_accessibility_names.h"
@@ -20,9 +21,6 @@ constexpr std::string_view kNullPath = "/org/a11y/atspi/null";
 // Calls in flight at once: enough to keep the application busy, few enough that its answers
 // never pile up in the socket.
 constexpr size_t kWindow = 128;
-// Objects with more children than this (a spreadsheet's cells) are asked for one child at a time,
-// up to the walk's bound, rather than for all of them in one answer.
-constexpr int kChildrenInOneCall = 1000;
 
 // The cache's entry: object, application, parent, index, child count, interfaces, name, role,
 // description, states.
@@ -94,6 +92,7 @@ class TreeReader {
   // only means that every object is asked for live.
   void TakeCache(DBusMessage* answer) {
     if (!answer || !dbus_message_has_signature(answer, kCacheSignature)) return;
+    m_bridgeCache = true;
     DBusMessageIter it, items;
     dbus_message_iter_init(answer, &it);
     dbus_message_iter_recurse(&it, &items);
@@ -171,7 +170,9 @@ class TreeReader {
       for (int i = 0; i < count && !Full(); ++i) Adopt(n, n->bus, (*cached)[i]->path, i);
       return;
     }
-    if (n->info.childCount <= kChildrenInOneCall) {
+    // An object with more children than the walk reads (a spreadsheet's cells) is asked for one
+    // child at a time up to the bound, rather than for all of them in one answer.
+    if (n->info.childCount <= m_request.maxChildren) {
       Queue(n->bus, NewCall(n->bus, n->path, kAccessible, "GetChildren"), [this, n, count](DBusMessage* answer) {
         DBusMessageIter it;
         if (!FirstArgument(answer, it)) return;
@@ -232,10 +233,6 @@ class TreeReader {
         AskRoleName(n);
       }
     });
-    Queue(n->bus, PropertyCall(n->bus, n->path, "Name"), [n](DBusMessage* answer) {
-      DBusMessageIter it;
-      if (FirstArgument(answer, it)) StringAt(it, n->info.name);
-    });
     Queue(n->bus, NewCall(n->bus, n->path, kAccessible, "GetState"), [n](DBusMessage* answer) {
       DBusMessageIter it;
       if (FirstArgument(answer, it)) n->info.states = StateBits(StatesAt(it));
@@ -244,14 +241,62 @@ class TreeReader {
       DBusMessageIter it;
       if (FirstArgument(answer, it)) n->info.interfaces = InterfacesAt(it);
     });
+    // Name and child count in one answer where the application is known to give all properties
+    // at once: those that keep the cache read here (the toolkits' common bridge). Others are
+    // asked for each; Qt 6, for one, reads a property name that GetAll does not send and may
+    // crash on it.
+    if (!m_bridgeCache || n->bus != m_request.appName || m_withoutGetAll.count(n->bus)) {
+      AskNameAndCount(n);
+      return;
+    }
+    DBusMessage* all = NewCall(n->bus, n->path, "org.freedesktop.DBus.Properties", "GetAll");
+    const char* iface = kAccessible;
+    dbus_message_append_args(all, DBUS_TYPE_STRING, &iface, DBUS_TYPE_INVALID);
+    Queue(n->bus, all, [this, n](DBusMessage* answer) {
+      if (!answer) {
+        m_withoutGetAll.insert(n->bus);
+        if (!n->failed) AskNameAndCount(n);
+        return;
+      }
+      DBusMessageIter it, entries;
+      if (dbus_message_iter_init(answer, &it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
+        dbus_message_iter_recurse(&it, &entries);
+        while (dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY) {
+          DBusMessageIter entry, value;
+          dbus_message_iter_recurse(&entries, &entry);
+          std::string key;
+          if (StringAt(entry, key) && dbus_message_iter_next(&entry) &&
+              dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_VARIANT) {
+            dbus_message_iter_recurse(&entry, &value);
+            int32_t count = 0;
+            if (key == "Name") StringAt(value, n->info.name);
+            if (key == "ChildCount" && Int32At(value, count)) n->info.childCount = std::max(0, count);
+          }
+          dbus_message_iter_next(&entries);
+        }
+      }
+      Complete(n);
+    });
+  }
+
+  void AskNameAndCount(Node* n) {
+    Queue(n->bus, PropertyCall(n->bus, n->path, "Name"), [n](DBusMessage* answer) {
+      DBusMessageIter it;
+      if (FirstArgument(answer, it)) StringAt(it, n->info.name);
+    });
     Queue(n->bus, PropertyCall(n->bus, n->path, "ChildCount"), [this, n](DBusMessage* answer) {
       DBusMessageIter it;
       int32_t count = 0;
       if (FirstArgument(answer, it) && Int32At(it, count)) n->info.childCount = std::max(0, count);
-      if (n->failed) return;
-      AskFields(n);
-      Expand(n);
+      Complete(n);
     });
+  }
+
+  // Everything every walk gives has come: the fields asked for and the children follow.
+  void Complete(Node* n) {
+    if (n->failed) return;
+    AskFields(n);
+    Expand(n);
   }
 
   void ExpandByLiveCount(Node* n) {
@@ -347,6 +392,8 @@ class TreeReader {
   CallPipeline m_pipe;
   std::deque<Node> m_nodes;
   std::vector<Node*> m_toExpand;
+  bool m_bridgeCache = false;                       // the application's cache was read
+  std::unordered_set<std::string> m_withoutGetAll;  // applications that answer no GetAll
   bool m_expanding = false;
   std::unordered_map<std::string, CachedItem> m_cache;
   std::unordered_map<std::string, std::vector<const CachedItem*>> m_cachedChildren;
