@@ -32,8 +32,8 @@ class FrameFinder {
                    DBusMessageIter it;
                    if (!FirstArgument(answer, it)) return;
                    ForEachRef(it, [this](const std::string& bus, const std::string& path) {
-                     AskApplication(m_apps.size(), bus, path);
-                     m_apps.push_back(bus);
+                     const size_t app = m_appCount++;
+                     if (dbus_validate_bus_name(bus.c_str(), nullptr)) AskApplication(app, bus, path);
                      return true;
                    });
                  });
@@ -50,7 +50,7 @@ class FrameFinder {
 
  private:
   void AskApplication(size_t app, const std::string& bus, const std::string& path) {
-    if (bus.empty() || m_query.pid == 0) {
+    if (m_query.pid == 0) {
       AskFrames(app, bus, path);
       return;
     }
@@ -84,7 +84,7 @@ class FrameFinder {
       }
       size_t frame = 0;
       ForEachRef(it, [&](const std::string& frameBus, const std::string& framePath) {
-        AskName(Candidate{app, frame++, FrameRef{frameBus, framePath}, 0});
+        if (dbus_validate_bus_name(frameBus.c_str(), nullptr)) AskName(Candidate{app, frame++, FrameRef{frameBus, framePath}, 0});
         return true;
       });
     });
@@ -128,7 +128,7 @@ class FrameFinder {
   std::unordered_map<std::string, int>& m_pids;
   std::vector<std::string>& m_notes;
   CallPipeline m_pipe;
-  std::vector<std::string> m_apps;
+  size_t m_appCount = 0;  // applications listed so far, for the registry's order
   std::vector<Candidate> m_candidates;
 };
 

@@ -16,11 +16,10 @@ namespace tw::platform::x11 {
 
 namespace {
 
-constexpr const char* kAccessible = kAccessibleIface;
 constexpr std::string_view kNullPath = "/org/a11y/atspi/null";
 // Calls in flight at once: enough to keep the application busy, few enough that its answers
 // never pile up in the socket.
-constexpr size_t kWindow = 128;
+constexpr size_t kWindow = 64;
 
 // The cache's entry: object, application, parent, index, child count, interfaces, name, role,
 // description, states.
@@ -100,7 +99,7 @@ class TreeReader {
       DBusMessageIter f;
       dbus_message_iter_recurse(&items, &f);
       CachedItem item;
-      std::string bus, appBus, parentBus;
+      std::string bus, parentBus;
       int32_t index = -1, childCount = 0;
       bool ok = RefAt(f, bus, item.path) && dbus_message_iter_next(&f) && dbus_message_iter_next(&f) &&
                 RefAt(f, parentBus, item.parentPath) && dbus_message_iter_next(&f) &&
@@ -173,7 +172,7 @@ class TreeReader {
     // An object with more children than the walk reads (a spreadsheet's cells) is asked for one
     // child at a time up to the bound, rather than for all of them in one answer.
     if (n->info.childCount <= m_request.maxChildren) {
-      Queue(n->bus, NewCall(n->bus, n->path, kAccessible, "GetChildren"), [this, n, count](DBusMessage* answer) {
+      Queue(n->bus, NewCall(n->bus, n->path, kAccessibleIface, "GetChildren"), [this, n, count](DBusMessage* answer) {
         DBusMessageIter it;
         if (!FirstArgument(answer, it)) return;
         int i = 0;
@@ -186,7 +185,7 @@ class TreeReader {
       return;
     }
     for (int i = 0; i < count; ++i) {
-      DBusMessage* call = NewCall(n->bus, n->path, kAccessible, "GetChildAtIndex");
+      DBusMessage* call = NewCall(n->bus, n->path, kAccessibleIface, "GetChildAtIndex");
       dbus_int32_t index = i;
       dbus_message_append_args(call, DBUS_TYPE_INT32, &index, DBUS_TYPE_INVALID);
       Queue(n->bus, call, [this, n, i](DBusMessage* answer) {
@@ -198,7 +197,8 @@ class TreeReader {
   }
 
   void Adopt(Node* parent, const std::string& bus, const std::string& path, int index) {
-    if (path == kNullPath || bus.empty()) return;
+    // A reference naming no valid application is skipped like the null object.
+    if (path == kNullPath || !dbus_validate_bus_name(bus.c_str(), nullptr)) return;
     Node* child = NewNode(bus, path, index);
     parent->children.push_back(child);
     auto cached = bus == m_request.appName ? m_cache.find(path) : m_cache.end();
@@ -219,7 +219,7 @@ class TreeReader {
   // Role, name, states, interfaces and child count of an object the cache does not hold; its
   // fields and children are asked for once the last of these has come.
   void AskLive(Node* n) {
-    Queue(n->bus, NewCall(n->bus, n->path, kAccessible, "GetRole"), [this, n](DBusMessage* answer) {
+    Queue(n->bus, NewCall(n->bus, n->path, kAccessibleIface, "GetRole"), [this, n](DBusMessage* answer) {
       DBusMessageIter it;
       uint32_t role = 0;
       if (!FirstArgument(answer, it) || !Uint32At(it, role)) {
@@ -233,11 +233,11 @@ class TreeReader {
         AskRoleName(n);
       }
     });
-    Queue(n->bus, NewCall(n->bus, n->path, kAccessible, "GetState"), [n](DBusMessage* answer) {
+    Queue(n->bus, NewCall(n->bus, n->path, kAccessibleIface, "GetState"), [n](DBusMessage* answer) {
       DBusMessageIter it;
       if (FirstArgument(answer, it)) n->info.states = StateBits(StatesAt(it));
     });
-    Queue(n->bus, NewCall(n->bus, n->path, kAccessible, "GetInterfaces"), [n](DBusMessage* answer) {
+    Queue(n->bus, NewCall(n->bus, n->path, kAccessibleIface, "GetInterfaces"), [n](DBusMessage* answer) {
       DBusMessageIter it;
       if (FirstArgument(answer, it)) n->info.interfaces = InterfacesAt(it);
     });
@@ -250,7 +250,7 @@ class TreeReader {
       return;
     }
     DBusMessage* all = NewCall(n->bus, n->path, "org.freedesktop.DBus.Properties", "GetAll");
-    const char* iface = kAccessible;
+    const char* iface = kAccessibleIface;
     dbus_message_append_args(all, DBUS_TYPE_STRING, &iface, DBUS_TYPE_INVALID);
     Queue(n->bus, all, [this, n](DBusMessage* answer) {
       if (!answer) {
@@ -310,7 +310,7 @@ class TreeReader {
   }
 
   void AskRoleName(Node* n) {
-    Queue(n->bus, NewCall(n->bus, n->path, kAccessible, "GetRoleName"), [n](DBusMessage* answer) {
+    Queue(n->bus, NewCall(n->bus, n->path, kAccessibleIface, "GetRoleName"), [n](DBusMessage* answer) {
       DBusMessageIter it;
       if (FirstArgument(answer, it)) StringAt(it, n->info.role);
     });
