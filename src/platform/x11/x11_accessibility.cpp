@@ -1,13 +1,13 @@
-// The controls part of the X11 backend: AT-SPI through libatspi. An X window is matched to the
-// accessible frame of its application (same process, same title, nearest rectangle); handles are
-// kept in an AccessibleRegistry keyed by the application's bus name and the object's path.
+// The controls part of the X11 backend over AT-SPI. Walks read in bulk on the engine's own bus
+// connection (x11_accessibility_frames.cpp, x11_accessibility_tree.cpp); every other call goes
+// through libatspi. Handles are kept in an AccessibleRegistry keyed by the application's bus name
+// and the object's path.
 #include "platform/x11/x11_accessibility.h"
 
 #include <atspi/atspi.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
+#include <cctype>
 #include <string>
 #include <unordered_map>
 
@@ -471,9 +471,9 @@ class X11Accessibility final : public Accessibility {
     ref = m_registry.Find(handle);  // the parent's lookup may have changed the registry
     if (!parent || !ref) return nullptr;
     AtspiAccessible* child = atspi_accessible_get_child_at_index(parent, ref->index, nullptr);
-    if (child && KeyOf(child) != ref->key) {
+    if (!child || KeyOf(child) != ref->key) {
       // Siblings came or went since the walk: look for the object among all the children.
-      g_object_unref(child);
+      if (child) g_object_unref(child);
       child = nullptr;
       int count = std::min(atspi_accessible_get_child_count(parent, nullptr), kMaxChildrenPerObject);
       for (int i = 0; i < count && !child; ++i) {

@@ -3,9 +3,7 @@
 #include "platform/x11/x11_accessibility_frames.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
-#include <deque>
 
 #include "platform/x11/x11_accessibility_messages.h"
 #include "platform/x11/x11_accessibility_pipeline.h"
