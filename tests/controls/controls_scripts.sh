@@ -89,6 +89,27 @@ handle mode gives the window's handle
 EXPECTED
 expect gtk_read "$work/gtk_read.expected"
 
+# The walk reads an application's own cache of its objects and asks live only for what the cache
+# leaves out; its texts, in walk order, must be what libatspi reads asking object by object. The
+# cases: a GTK form whose combo box keeps its menu out of the cache, a GTK list of 600 cells
+# the cache leaves out (their table's children come in one answer), and (below) a Qt form, whose
+# toolkit keeps no such cache.
+compare_walk() {  # compare_walk TITLE WHAT
+  printf 'Let>WW_TIMEOUT=20\nWaitWindowOpen>%s\nGetWindowText>%s,t\nSOWriteLn>%%t%%\n' "$1" "$1" > "$work/walk.scp"
+  run_script walk
+  /usr/bin/python3 "$(dirname "$0")/../desktop/controls_items_atspi.py" texts "$1" > "$work/walk.expected" 2>&1
+  diff -u "$work/walk.expected" <(tr -d '\r' < "$work/walk.out") > "$work/walk.diff"
+  check "the walk of $2 reads what libatspi reads" $? "$(cat "$work/walk.diff" "$work/walk.err" | head -20)"
+}
+rows=()
+for i in $(seq 1 300); do rows+=("Row $i" "$((i * 3)) kB"); done
+zenity --list --title="Many rows" --column=Name --column=Size "${rows[@]}" > /dev/null 2>&1 &
+list_pid=$!
+pids+=("$list_pid")
+compare_walk "Order form" "a GTK form with a combo box"
+compare_walk "Many rows" "a GTK list of 300 rows"
+kill "$list_pid" 2>/dev/null
+
 # Writing: by class and instance, by handle, typed through the focus, and pressing OK. The
 # order of the fields is GTK's: the City entry comes before the Name entry.
 cat > "$work/gtk_write.scp" <<'SCRIPT'
@@ -171,6 +192,7 @@ check "the form holds what the script wrote" $? "zenity gave: $(cat "$work/zenit
 "$qt_form" > "$work/qtform.out" 2> "$work/qtform.err" &
 qt_pid=$!
 pids+=("$qt_pid")
+compare_walk "Tarnwick Qt Form" "a Qt form"
 cat > "$work/qt.scp" <<'SCRIPT'
 Let>WW_TIMEOUT=20
 WaitWindowOpen>Tarnwick Qt Form

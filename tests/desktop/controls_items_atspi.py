@@ -6,6 +6,8 @@
 #   controls_items_atspi.py box APP ROLE NAME         "left top right bottom"
 #   controls_items_atspi.py expand APP NAME           expands the tree row NAME
 #   controls_items_atspi.py checked APP ROLE NAME     "1" when the object is checked, else "0"
+#   controls_items_atspi.py texts TITLE               the control texts of the window TITLE, one a
+#                                                     line, read object by object
 import sys
 import time
 import warnings
@@ -51,6 +53,41 @@ def must_find(app, role, name):
     return obj
 
 
+def frame_titled(title, wait=20.0):
+    end = time.monotonic() + wait
+    while True:
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            for j in range(app.get_child_count() if app is not None else 0):
+                frame = app.get_child_at_index(j)
+                if frame is not None and frame.get_name() == title:
+                    return frame
+        if time.monotonic() > end:
+            sys.exit(f"no window {title!r} on the accessibility bus")
+        time.sleep(0.1)
+
+
+def control_text(obj):
+    # An editable field's content; otherwise the name; otherwise the text shown.
+    interfaces = obj.get_interfaces()
+    text = obj.get_text_iface().get_text(0, -1) if "Text" in interfaces else ""
+    if "EditableText" in interfaces:
+        return text
+    return obj.get_name() or text
+
+
+def walk_texts(obj, out):
+    for i in range(obj.get_child_count()):
+        child = obj.get_child_at_index(i)
+        if child is None:
+            continue
+        text = control_text(child)
+        if text:
+            out.append(text)
+        walk_texts(child, out)
+
+
 def main(args):
     verb = args[0]
     if verb == "wait":
@@ -80,6 +117,11 @@ def main(args):
     elif verb == "checked":
         states = must_find(args[1], args[2], args[3]).get_state_set()
         print("1" if states.contains(Atspi.StateType.CHECKED) else "0")
+    elif verb == "texts":
+        out = []
+        walk_texts(frame_titled(args[1]), out)
+        for text in out:
+            print(text)
     else:
         sys.exit(f"unknown verb {verb}")
 

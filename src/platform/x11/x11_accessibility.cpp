@@ -1,18 +1,21 @@
-// The controls part of the X11 backend: AT-SPI through libatspi. An X window is matched to the
-// accessible frame of its application (same process, same title, nearest rectangle); handles are
-// kept in an AccessibleRegistry keyed by the application's bus name and the object's path.
+// The controls part of the X11 backend over AT-SPI. Walks read in bulk on the engine's own bus
+// connection (x11_accessibility_frames.cpp, x11_accessibility_tree.cpp); every other call goes
+// through libatspi. Handles are kept in an AccessibleRegistry keyed by the application's bus name
+// and the object's path.
 #include "platform/x11/x11_accessibility.h"
 
 #include <atspi/atspi.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
+#include <cctype>
 #include <string>
 #include <unordered_map>
 
 #include "platform/accessible_registry.h"
 #include "platform/x11/x11_accessibility_bus.h"
+#include "platform/x11/x11_accessibility_frames.h"
+#include "platform/x11/x11_accessibility_names.h"
+#include "platform/x11/x11_accessibility_tree.h"
 
 namespace tw::platform::x11 {
 
@@ -46,46 +49,24 @@ std::string TakeString(gchar* s) {
   return out;
 }
 
-const std::pair<AtspiStateType, uint32_t> kStateMap[] = {
-      {ATSPI_STATE_ENABLED, kStateEnabled},       {ATSPI_STATE_SENSITIVE, kStateEnabled},
-      {ATSPI_STATE_VISIBLE, kStateVisible},       {ATSPI_STATE_SHOWING, kStateShowing},
-      {ATSPI_STATE_FOCUSABLE, kStateFocusable},   {ATSPI_STATE_FOCUSED, kStateFocused},
-      {ATSPI_STATE_CHECKABLE, kStateCheckable},   {ATSPI_STATE_CHECKED, kStateChecked},
-      {ATSPI_STATE_INDETERMINATE, kStateIndeterminate}, {ATSPI_STATE_PRESSED, kStatePressed},
-      {ATSPI_STATE_SELECTABLE, kStateSelectable}, {ATSPI_STATE_SELECTED, kStateSelected},
-      {ATSPI_STATE_EXPANDABLE, kStateExpandable}, {ATSPI_STATE_EXPANDED, kStateExpanded},
-      {ATSPI_STATE_COLLAPSED, kStateCollapsed},   {ATSPI_STATE_EDITABLE, kStateEditable},
-      {ATSPI_STATE_MULTI_LINE, kStateMultiLine},  {ATSPI_STATE_ACTIVE, kStateActive},
-      {ATSPI_STATE_DEFUNCT, kStateDefunct},
-};
-
 uint32_t StatesOf(AtspiAccessible* o) {
   AtspiStateSet* set = atspi_accessible_get_state_set(o);
   if (!set) return 0;
-  uint32_t bits = 0;
-  for (const auto& [type, bit] : kStateMap) {
-    if (atspi_state_set_contains(set, type)) bits |= bit;
+  uint64_t states = 0;
+  for (int type = 0; type < ATSPI_STATE_LAST_DEFINED && type < 64; ++type) {
+    if (atspi_state_set_contains(set, static_cast<AtspiStateType>(type))) states |= uint64_t{1} << type;
   }
   g_object_unref(set);
-  return bits;
+  return StateBits(states);
 }
-
 
 uint32_t InterfacesOf(AtspiAccessible* o) {
   GArray* names = atspi_accessible_get_interfaces(o);
   if (!names) return 0;
-  static const std::pair<const char*, uint32_t> kMap[] = {
-      {"Action", kIfaceAction},       {"Component", kIfaceComponent}, {"Text", kIfaceText},
-      {"EditableText", kIfaceEditableText}, {"Selection", kIfaceSelection}, {"Table", kIfaceTable},
-      {"TableCell", kIfaceTableCell}, {"Value", kIfaceValue},
-  };
   uint32_t bits = 0;
   for (guint i = 0; i < names->len; ++i) {
     const char* name = g_array_index(names, gchar*, i);
-    if (!name) continue;
-    for (const auto& [iface, bit] : kMap) {
-      if (std::string_view(name) == iface) bits |= bit;
-    }
+    if (name) bits |= InterfaceBit(name);
   }
   for (guint i = 0; i < names->len; ++i) g_free(g_array_index(names, gchar*, i));
   g_array_free(names, TRUE);
@@ -105,13 +86,34 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// What a handle names. Objects met through libatspi hold their live object; objects a walk read
+// in bulk hold where they were found (their parent, or the frame, and their index), and their
+// live object is asked for on first use.
+struct ObjectRef {
+  AtspiAccessible* live = nullptr;  // a reference, or nullptr until asked for
+  std::string frame;                // the key of the frame the walk started from
+  AccessibleHandle parent = 0;      // 0 for the objects directly below the frame
+  int index = 0;
+  std::string key;
+
+  void Release() {
+    if (live) g_object_unref(live);
+    live = nullptr;
+  }
+};
+
 class X11Accessibility final : public Accessibility {
  public:
   explicit X11Accessibility(Windows& windows) : m_windows(windows) {}
 
   ~X11Accessibility() override {
-    m_registry.ForEach([](AccessibleHandle, AtspiAccessible*& o) { g_object_unref(o); });
+    m_registry.ForEach([](AccessibleHandle, ObjectRef& o) { o.Release(); });
+    for (auto& [key, frame] : m_frames) g_object_unref(frame);
     if (m_desktop) g_object_unref(m_desktop);
+    if (m_bus) {
+      dbus_connection_close(m_bus);
+      dbus_connection_unref(m_bus);
+    }
     // atspi_exit is not called: libatspi keeps process-wide state that other parts of the
     // process (the engine's own Qt windows) may still share.
   }
@@ -120,11 +122,10 @@ class X11Accessibility final : public Accessibility {
     using R = Result<std::vector<AccessibleInfo>>;
     if (!m_windows.Exists(window)) return R::Fail(Failure::NoSuchWindow, "No window " + std::to_string(window));
     std::vector<AccessibleInfo> out;
-    if (!Start()) return R::Of(std::move(out));
-    AtspiAccessible* frame = FrameOf(window);
-    if (!frame) return R::Of(std::move(out));
-    WalkBelow(frame, 0, 0, fields, stop, out);
-    g_object_unref(frame);
+    if (!StartBus()) return R::Of(std::move(out));
+    FrameRef frame = FrameOf(window);
+    if (frame.bus.empty()) return R::Of(std::move(out));
+    ReadBelow(frame, fields, stop, out);
     return R::Of(std::move(out));
   }
 
@@ -187,11 +188,10 @@ class X11Accessibility final : public Accessibility {
     if (!Start()) return Result<AccessibleHandle>::Of(0);
     WindowHandle active = m_windows.Foreground();
     if (active == 0) return Result<AccessibleHandle>::Of(0);
-    AtspiAccessible* frame = FrameOf(active);
+    FrameRef ref = FrameOf(active);
+    AtspiAccessible* frame = ref.bus.empty() ? nullptr : LiveFrame(ref.bus, ref.path);
     if (!frame) return Result<AccessibleHandle>::Of(0);
-    AccessibleHandle found = FindFocused(frame, 0);
-    g_object_unref(frame);
-    return Result<AccessibleHandle>::Of(found);
+    return Result<AccessibleHandle>::Of(FindFocused(frame, 0));
   }
 
   Result<std::vector<std::string>> Actions(AccessibleHandle object) override {
@@ -383,19 +383,43 @@ class X11Accessibility final : public Accessibility {
   std::vector<std::string> TakeNotes() override { return std::exchange(m_notes, {}); }
 
  private:
-  // Connects on first use. False when no accessibility bus can be reached (a note says why).
-  bool Start() {
-    if (m_started) {
-      Drain();
-      return m_desktop != nullptr;
-    }
-    m_started = true;
+  // Connects to the accessibility bus on first use, with a connection of the engine's own that
+  // walks use (libatspi, which the other calls use, starts only when one of them needs it).
+  // False when no accessibility bus can be reached (a note says why).
+  bool StartBus() {
+    if (m_busStarted) return m_bus != nullptr;
+    m_busStarted = true;
     AccessibilityBusState bus = EnableSessionAccessibility(kAnswerTimeoutMs);
     if (!bus.reachable) {
       m_notes.push_back("Controls: no accessibility bus (" + bus.reason + "); windows show no controls");
       return false;
     }
     if (bus.turnedOn) m_notes.push_back("Controls: accessibility turned on for this session");
+    DBusError error;
+    dbus_error_init(&error);
+    m_bus = bus.address.empty() ? nullptr : dbus_connection_open_private(bus.address.c_str(), &error);
+    if (m_bus && !dbus_bus_register(m_bus, &error)) {
+      dbus_connection_close(m_bus);
+      dbus_connection_unref(m_bus);
+      m_bus = nullptr;
+    }
+    if (m_bus) dbus_connection_set_exit_on_disconnect(m_bus, FALSE);
+    if (!m_bus) {
+      m_notes.push_back(std::string("Controls: the accessibility bus does not answer (") +
+                        (error.message ? error.message : "no address") + "); windows show no controls");
+    }
+    dbus_error_free(&error);
+    return m_bus != nullptr;
+  }
+
+  // Starts libatspi on first use. False when no accessibility bus can be reached.
+  bool Start() {
+    if (m_started) {
+      Drain();
+      return m_desktop != nullptr;
+    }
+    m_started = true;
+    if (!StartBus()) return false;
     if (atspi_init() > 1) {
       m_notes.push_back("Controls: the accessibility library could not start");
       return false;
@@ -421,10 +445,106 @@ class X11Accessibility final : public Accessibility {
   }
 
   AccessibleHandle HandleOf(AtspiAccessible* o) {
-    size_t before = m_registry.Size();
-    AccessibleHandle h = m_registry.HandleFor(KeyOf(o), o);
-    if (m_registry.Size() != before) g_object_ref(o);
+    std::string key = KeyOf(o);
+    AccessibleHandle h = m_registry.HandleFor(key, ObjectRef{});
+    ObjectRef* ref = m_registry.Find(h);
+    if (!ref->live) {
+      ref->live = static_cast<AtspiAccessible*>(g_object_ref(o));
+      ref->key = std::move(key);
+    }
     return h;
+  }
+
+  // The live object of a handle a walk gave out, asked for through its parent; nullptr when it
+  // can no longer be found there.
+  AtspiAccessible* LiveObject(AccessibleHandle handle, int depth = 0) {
+    ObjectRef* ref = m_registry.Find(handle);
+    if (!ref) return nullptr;
+    if (ref->live || depth > 1000) return ref->live;
+    AtspiAccessible* parent = nullptr;
+    if (ref->parent) {
+      parent = LiveObject(ref->parent, depth + 1);
+    } else {
+      size_t bar = ref->frame.find('|');
+      if (bar != std::string::npos) parent = LiveFrame(ref->frame.substr(0, bar), ref->frame.substr(bar + 1));
+    }
+    ref = m_registry.Find(handle);  // the parent's lookup may have changed the registry
+    if (!parent || !ref) return nullptr;
+    AtspiAccessible* child = atspi_accessible_get_child_at_index(parent, ref->index, nullptr);
+    if (!child || KeyOf(child) != ref->key) {
+      // Siblings came or went since the walk: look for the object among all the children.
+      if (child) g_object_unref(child);
+      child = nullptr;
+      int count = std::min(atspi_accessible_get_child_count(parent, nullptr), kMaxChildrenPerObject);
+      for (int i = 0; i < count && !child; ++i) {
+        AtspiAccessible* candidate = atspi_accessible_get_child_at_index(parent, i, nullptr);
+        if (candidate && KeyOf(candidate) == ref->key) {
+          child = candidate;
+        } else if (candidate) {
+          g_object_unref(candidate);
+        }
+      }
+    }
+    ref->live = child;
+    return child;
+  }
+
+  // The live frame of a frame a walk found, through libatspi; nullptr when it has gone.
+  AtspiAccessible* LiveFrame(const std::string& bus, const std::string& path) {
+    if (!Start()) return nullptr;
+    const std::string key = bus + '|' + path;
+    auto known = m_frames.find(key);
+    if (known != m_frames.end()) return known->second;
+    AtspiAccessible* found = nullptr;
+    int apps = atspi_accessible_get_child_count(m_desktop, nullptr);
+    for (int a = 0; a < apps && !found; ++a) {
+      AtspiAccessible* app = atspi_accessible_get_child_at_index(m_desktop, a, nullptr);
+      if (!app) continue;
+      if (ATSPI_OBJECT(app)->app && ATSPI_OBJECT(app)->app->bus_name && bus == ATSPI_OBJECT(app)->app->bus_name) {
+        int frames = std::min(atspi_accessible_get_child_count(app, nullptr), kMaxChildrenPerObject);
+        for (int f = 0; f < frames && !found; ++f) {
+          AtspiAccessible* candidate = atspi_accessible_get_child_at_index(app, f, nullptr);
+          if (candidate && KeyOf(candidate) == key) {
+            found = candidate;
+          } else if (candidate) {
+            g_object_unref(candidate);
+          }
+        }
+      }
+      g_object_unref(app);
+    }
+    if (found) m_frames.emplace(key, found);
+    return found;
+  }
+
+  // Every object below the frame, read in bulk, each with its handle.
+  void ReadBelow(const FrameRef& frame, uint32_t fields, const StopCheck& stop, std::vector<AccessibleInfo>& out) {
+    TreeRequest request;
+    request.appBus = m_bus;
+    request.sharedBus = m_bus;
+    request.appName = frame.bus;
+    request.framePath = frame.path;
+    request.fields = fields;
+    request.timeoutMs = kAnswerTimeoutMs;
+    request.maxObjects = kMaxWalkObjects;
+    request.maxChildren = kMaxChildrenPerObject;
+    std::vector<TreeObject> objects = ReadTree(request, stop);
+    out.reserve(objects.size());
+    for (TreeObject& o : objects) {
+      AccessibleHandle parent = o.parent >= 0 ? out[static_cast<size_t>(o.parent)].handle : 0;
+      std::string key = o.bus + '|' + o.path;
+      AccessibleHandle h = m_registry.HandleFor(key, ObjectRef{});
+      ObjectRef* ref = m_registry.Find(h);
+      if (!ref->live) {
+        ref->frame = frame.bus + '|' + frame.path;
+        ref->parent = parent;
+        ref->index = o.info.indexInParent;
+        ref->key = std::move(key);
+      }
+      o.info.handle = h;
+      o.info.parent = parent;
+      out.push_back(std::move(o.info));
+    }
   }
 
   static Status Gone(AccessibleHandle object) {
@@ -440,17 +560,21 @@ class X11Accessibility final : public Accessibility {
   // The live object of a handle. A handle whose object has gone is forgotten.
   Status Resolve(AccessibleHandle object, AtspiAccessible*& out) {
     if (!Start()) return Gone(object);
-    AtspiAccessible** found = m_registry.Find(object);
-    if (!found) return Gone(object);
-    AtspiAccessible* o = *found;
+    if (!m_registry.Find(object)) return Gone(object);
+    AtspiAccessible* o = LiveObject(object);
+    if (!o) {
+      m_registry.Find(object)->Release();
+      m_registry.Forget(object);
+      return Gone(object);
+    }
     // Ask the application itself: a cached state set would not show that the object has gone.
     atspi_accessible_clear_cache(o);
     GErrorHolder err;
     atspi_accessible_get_role(o, err.out());
     uint32_t states = err.error ? 0 : StatesOf(o);
     if (err.error || (states & kStateDefunct)) {
+      m_registry.Find(object)->Release();
       m_registry.Forget(object);
-      g_object_unref(o);
       return Gone(object);
     }
     out = o;
@@ -495,28 +619,6 @@ class X11Accessibility final : public Accessibility {
       }
     }
     if ((fields & kFieldActions) && (info.interfaces & kIfaceAction)) info.actions = ActionNames(o);
-  }
-
-  void WalkBelow(AtspiAccessible* o, AccessibleHandle parent, int depth, uint32_t fields, const StopCheck& stop,
-                 std::vector<AccessibleInfo>& out) {
-    GErrorHolder err;
-    int count = std::min(atspi_accessible_get_child_count(o, err.out()), kMaxChildrenPerObject);
-    for (int i = 0; i < count; ++i) {
-      if (out.size() >= kMaxWalkObjects || (stop && stop())) return;
-      AtspiAccessible* child = atspi_accessible_get_child_at_index(o, i, err.out());
-      if (!child) continue;
-      AccessibleInfo info;
-      if (Read(child, fields, info)) {
-        info.parent = parent;
-        info.depth = depth + 1;
-        info.indexInParent = i;
-        AccessibleHandle self = info.handle;
-        bool hasChildren = info.childCount > 0;
-        out.push_back(std::move(info));
-        if (hasChildren) WalkBelow(child, self, depth + 1, fields, stop, out);
-      }
-      g_object_unref(child);
-    }
   }
 
   AccessibleHandle FindFocused(AtspiAccessible* o, int depth) {
@@ -579,7 +681,8 @@ class X11Accessibility final : public Accessibility {
 
   // The pid of an application (cached per bus name; -1 when it does not answer).
   int PidOf(AtspiAccessible* app) {
-    std::string bus = KeyOf(app);
+    AtspiApplication* owner = ATSPI_OBJECT(app)->app;
+    std::string bus = owner && owner->bus_name ? owner->bus_name : "";
     auto found = m_pids.find(bus);
     if (found != m_pids.end()) return found->second;
     GErrorHolder err;
@@ -598,62 +701,18 @@ class X11Accessibility final : public Accessibility {
                       ") did not answer: " + err.Message());
   }
 
-  // The accessible frame showing the X window: among the frames of the applications of the
-  // window's process (of every application when the process is unknown), the one with the
-  // window's title, the nearest in place and size when several have it. nullptr when none.
-  AtspiAccessible* FrameOf(WindowHandle window) {
-    Result<WindowProcess> proc = m_windows.Process(window);
-    int pid = proc.ok() ? static_cast<int>(proc.value.pid) : 0;
+  // The accessible frame showing the X window (see FindFrame); an empty bus name when none.
+  FrameRef FrameOf(WindowHandle window) {
     Result<std::string> title = m_windows.Title(window);
-    Result<Rect> frame = m_windows.Frame(window);
-    if (!title.ok()) return nullptr;
-    GErrorHolder err;
-    int apps = atspi_accessible_get_child_count(m_desktop, err.out());
-    AtspiAccessible* best = nullptr;
-    long bestDistance = LONG_MAX;
-    int candidates = 0;
-    for (int a = 0; a < apps; ++a) {
-      AtspiAccessible* app = atspi_accessible_get_child_at_index(m_desktop, a, err.out());
-      if (!app) continue;
-      if (pid > 0 && PidOf(app) != pid) {
-        g_object_unref(app);
-        continue;
-      }
-      int frames = atspi_accessible_get_child_count(app, err.out());
-      if (err.error) AppDidNotAnswer(app, err);
-      for (int f = 0; f < frames && !err.error; ++f) {
-        AtspiAccessible* candidate = atspi_accessible_get_child_at_index(app, f, err.out());
-        if (!candidate) continue;
-        std::string name = TakeString(atspi_accessible_get_name(candidate, nullptr));
-        if (name != title.value) {
-          g_object_unref(candidate);
-          continue;
-        }
-        ++candidates;
-        long distance = 0;
-        if (frame.ok()) {
-          if (AtspiComponent* c = atspi_accessible_get_component_iface(candidate)) {
-            Rect r = FromAtspi(atspi_component_get_extents(c, ATSPI_COORD_TYPE_SCREEN, nullptr));
-            g_object_unref(c);
-            // The frame's rectangle includes the window manager's decorations; the object's
-            // does not, so compare the centres and the sizes loosely.
-            distance = std::labs((r.left + r.right) - (frame.value.left + frame.value.right)) +
-                       std::labs((r.top + r.bottom) - (frame.value.top + frame.value.bottom)) +
-                       std::labs(r.width() - frame.value.width()) + std::labs(r.height() - frame.value.height());
-          }
-        }
-        if (distance < bestDistance) {
-          if (best) g_object_unref(best);
-          best = candidate;
-          bestDistance = distance;
-        } else {
-          g_object_unref(candidate);
-        }
-      }
-      g_object_unref(app);
-    }
-    (void)candidates;
-    return best;
+    if (!title.ok() || !StartBus()) return {};
+    FrameQuery query;
+    Result<WindowProcess> proc = m_windows.Process(window);
+    query.pid = proc.ok() ? proc.value.pid : 0;
+    query.title = title.value;
+    Result<Rect> rect = m_windows.Frame(window);
+    query.haveRect = rect.ok();
+    if (rect.ok()) query.rect = rect.value;
+    return FindFrame(m_bus, query, m_pids, m_notes, kAnswerTimeoutMs);
   }
 
   // The top-level X window showing an accessible frame: a window of the frame's process with the
@@ -675,10 +734,13 @@ class X11Accessibility final : public Accessibility {
   }
 
   Windows& m_windows;
+  bool m_busStarted = false;
+  DBusConnection* m_bus = nullptr;  // the engine's own connection to the accessibility bus
   bool m_started = false;
   AtspiAccessible* m_desktop = nullptr;
-  AccessibleRegistry<AtspiAccessible*> m_registry;
-  std::unordered_map<std::string, int> m_pids;
+  AccessibleRegistry<ObjectRef> m_registry;
+  std::unordered_map<std::string, int> m_pids;              // processes by bus name
+  std::unordered_map<std::string, AtspiAccessible*> m_frames;  // live frames by key, references
   std::vector<std::string> m_notes;
 };
 

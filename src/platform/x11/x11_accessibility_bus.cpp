@@ -40,6 +40,21 @@ bool ReadIsEnabled(DBusConnection* bus, int timeoutMs, bool& enabled, std::strin
   return true;
 }
 
+std::string ReadAddress(DBusConnection* bus, int timeoutMs) {
+  DBusMessage* call = dbus_message_new_method_call(kBusName, kBusPath, kBusName, "GetAddress");
+  DBusError error;
+  dbus_error_init(&error);
+  DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, timeoutMs, &error);
+  dbus_message_unref(call);
+  dbus_error_free(&error);
+  if (!reply) return {};
+  const char* address = nullptr;
+  std::string out;
+  if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID) && address) out = address;
+  dbus_message_unref(reply);
+  return out;
+}
+
 bool WriteIsEnabled(DBusConnection* bus, int timeoutMs) {
   DBusMessage* call = dbus_message_new_method_call(kBusName, kBusPath, kProperties, "Set");
   const char* iface = kStatus;
@@ -66,10 +81,11 @@ bool WriteIsEnabled(DBusConnection* bus, int timeoutMs) {
 
 AccessibilityBusState EnableSessionAccessibility(int timeoutMs) {
   AccessibilityBusState state;
+  const char* direct = std::getenv("AT_SPI_BUS_ADDRESS");
+  if (direct && *direct) state.address = direct;
   const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (!session || !*session) {
-    const char* direct = std::getenv("AT_SPI_BUS_ADDRESS");
-    state.reachable = direct && *direct;
+    state.reachable = !state.address.empty();
     if (!state.reachable) state.reason = "no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
     return state;
   }
@@ -91,6 +107,7 @@ AccessibilityBusState EnableSessionAccessibility(int timeoutMs) {
   if (ReadIsEnabled(bus, timeoutMs, enabled, state.reason)) {
     state.reachable = true;
     if (!enabled) state.turnedOn = WriteIsEnabled(bus, timeoutMs);
+    if (state.address.empty()) state.address = ReadAddress(bus, timeoutMs);
   }
   dbus_connection_close(bus);
   dbus_connection_unref(bus);
