@@ -291,7 +291,7 @@ const std::string& Engine::Resolve(ParamRef& p, std::string& scratch) {
       if (p.changes != t_variableChanges) {
         const std::vector<uint32_t>& filled = vs.FilledScopes();
         p.resolving = filled.empty() ? nullptr : &vs.scope(filled.back());
-        p.literalPercentName = vs.Holders(p.text) != nullptr;
+        p.literalPercentName = !vs.Holders(p.text).empty();
         p.entry = nullptr;
         long s = vs.Innermost(p.name);
         if (s >= 0) {
@@ -340,23 +340,17 @@ bool Engine::AssignFast(AssignTarget& t, std::string_view value) {
     bool searchLower = !(lv && *lv == "1");
     if (lv && *lv == "0") first = top == 0 ? 0 : top - 1;
     t.count = 0;
-    Scope& sc = vs.scope(first);
-    int pos = sc.Find(t.upper);
-    if (pos >= 0) {
-      t.entries[t.count++] = &sc.at(static_cast<size_t>(pos));
+    const HolderSpan holders = vs.Holders(t.upper);
+    if (const Holder* h = holders.In(static_cast<uint32_t>(first))) {
+      t.entries[t.count++] = &vs.scope(first).at(h->pos);
     } else if (searchLower) {
-      if (const HolderList* holders = vs.Holders(t.upper)) {
-        for (auto it = holders->rbegin(); it != holders->rend(); ++it) {
-          if (*it >= first) continue;
-          Scope& lower = vs.scope(*it);
-          int p = lower.Find(t.upper);
-          if (p < 0) continue;
-          if (t.count == 2) {
-            t.count = 0;  // many holders: the general assignment
-            break;
-          }
-          t.entries[t.count++] = &lower.at(static_cast<size_t>(p));
+      for (auto it = holders.rbegin(); it != holders.rend(); ++it) {
+        if (it->scope >= first) continue;
+        if (t.count == 2) {
+          t.count = 0;  // many holders: the general assignment
+          break;
         }
+        t.entries[t.count++] = &vs.scope(it->scope).at(it->pos);
       }
     }
     t.changes = t_variableChanges;
@@ -472,37 +466,33 @@ void Engine::PutVariable(std::string_view nameIn, std::string_view valueIn, bool
     target = top;
   }
   uint32_t now = TickCount32();
-  bool hit = false;
-  // A name no scope holds is new: one lookup answers for every scope.
-  if (const HolderList* holders = vs.Holders(upper)) {
-    Scope& sc = vs.scope(first);
-    int pos = sc.Find(upper);
-    if (pos >= 0) {
-      sc.SetValue(static_cast<size_t>(pos), value);
-      sc.at(static_cast<size_t>(pos)).TickCount = now;
+  // One hash of the name answers for every scope, and serves the new variable too.
+  const uint32_t hash = NameHash(upper);
+  if (const HolderSpan holders = vs.Holders(upper, hash)) {
+    bool hit = false;
+    if (const Holder* h = holders.In(static_cast<uint32_t>(first))) {
+      Scope& sc = vs.scope(first);
+      sc.SetValue(h->pos, value);
+      sc.at(h->pos).TickCount = now;
       hit = true;
-    }
-    if (!hit && searchLower) {
+    } else if (searchLower) {
       // Every scope below `first` that holds the name takes the value.
-      for (auto it = holders->rbegin(); it != holders->rend(); ++it) {
-        if (*it >= first) continue;
-        Scope& lower = vs.scope(*it);
-        int p = lower.Find(upper);
-        if (p >= 0) {
-          lower.SetValue(static_cast<size_t>(p), value);
-          lower.at(static_cast<size_t>(p)).TickCount = now;
-          hit = true;
-        }
+      for (auto it = holders.rbegin(); it != holders.rend(); ++it) {
+        if (it->scope >= first) continue;
+        Scope& lower = vs.scope(it->scope);
+        lower.SetValue(it->pos, value);
+        lower.at(it->pos).TickCount = now;
+        hit = true;
       }
     }
+    if (hit) return;
   }
-  if (hit) return;
   // Elements of arrays are plain variables here: the array description callers pass is not kept.
   VariableEntry entry;
   entry.VarName = std::move(upper);
   entry.Value = std::move(value);
   entry.TickCount = now;
-  vs.Append(target, std::move(entry));
+  vs.Append(target, std::move(entry), hash);
 }
 
 }  // namespace tw

@@ -97,16 +97,25 @@ void vrDeleteArray(Engine& e, const std::string& params) {
   // Only the scopes holding element 0 or 1 can lose anything.
   std::vector<uint32_t> candidates;
   for (long k : {0L, 1L})
-    if (const HolderList* h = vs.Holders(UpperAscii(ElementName(base, pattern, k))))
-      candidates.insert(candidates.end(), h->begin(), h->end());
+    for (const Holder& h : vs.Holders(UpperAscii(ElementName(base, pattern, k)))) candidates.push_back(h.scope);
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  // A pattern without "n" names every element alike: once element 0 is gone (or was never
+  // there) element 1 is missing too. With "n" the names differ for every k, so the elements
+  // can be gathered first and removed in one pass over the scope.
+  const bool numbered = pattern.find('n') != std::string::npos;
   for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-    size_t s = *it;
-    bool had0 = RemoveFromScope(vs, s, UpperAscii(ElementName(base, pattern, 0)));
-    for (long k = 1;; ++k)
-      if (!RemoveFromScope(vs, s, UpperAscii(ElementName(base, pattern, k)))) break;
-    if (had0) break;
+    const size_t s = *it;
+    std::vector<uint32_t> gone;
+    const int pos0 = vs.Find(s, UpperAscii(ElementName(base, pattern, 0)));
+    if (pos0 >= 0) gone.push_back(static_cast<uint32_t>(pos0));
+    for (long k = 1; numbered; ++k) {
+      const int pos = vs.Find(s, UpperAscii(ElementName(base, pattern, k)));
+      if (pos < 0) break;
+      gone.push_back(static_cast<uint32_t>(pos));
+    }
+    vs.RemoveMany(s, std::move(gone));
+    if (pos0 >= 0) break;
   }
 }
 

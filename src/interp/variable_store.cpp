@@ -1,4 +1,4 @@
-// The variable store's scopes and name index.
+// The variable store's scopes: creating, removing and reserving variables.
 #include "interp/variable_store.h"
 
 #include <algorithm>
@@ -9,85 +9,11 @@
 
 namespace tw {
 
-size_t NoCaseHash::operator()(std::string_view s) const noexcept {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a over the upper-cased bytes
-  for (char c : s) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 'a' + 'A');
-    h = (h ^ u) * 1099511628211ull;
-  }
-  return static_cast<size_t>(h);
-}
-
-bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept { return EqualsNoCase(a, b); }
-
-int Scope::Find(std::string_view upperName) const {
-  auto it = m_index.find(upperName);
-  return it == m_index.end() ? -1 : it->second;
-}
-
 namespace {
+
 bool NumberLike(const std::string& name) {
   return !name.empty() && ((name[0] >= '0' && name[0] <= '9') || name[0] == '+' || name[0] == '-');
 }
-}  // namespace
-
-int Scope::Append(VariableEntry entry) {
-  int pos = static_cast<int>(m_vars.size());
-  if (NumberLike(entry.VarName)) ++m_numberLikeNames;
-  m_index.emplace(entry.VarName, pos);
-  m_vars.push_back(std::move(entry));
-  NoteVariableChange();
-  return pos;
-}
-
-void Scope::RemoveAt(int pos) {
-  m_vars.erase(m_vars.begin() + pos);
-  Reindex();
-}
-
-void Scope::Reindex() {
-  NoteVariableChange();
-  m_index.clear();
-  m_numberLikeNames = 0;
-  for (size_t i = 0; i < m_vars.size(); ++i) {
-    m_index.emplace(m_vars[i].VarName, static_cast<int>(i));
-    if (NumberLike(m_vars[i].VarName)) ++m_numberLikeNames;
-  }
-}
-
-void HolderList::Insert(uint32_t scope) {
-  // Scopes are nearly always added at the top, so the search starts from the back.
-  uint32_t* d = data();
-  uint32_t at = m_size;
-  while (at > 0 && d[at - 1] > scope) --at;
-  if (at > 0 && d[at - 1] == scope) return;
-  if (m_size == m_capacity) {
-    const uint32_t capacity = m_capacity * 2;
-    uint32_t* grown = new uint32_t[capacity];
-    std::copy(d, d + m_size, grown);
-    if (OnHeap()) delete[] m_heap;
-    m_heap = grown;
-    m_capacity = capacity;
-    d = grown;
-  }
-  std::copy_backward(d + at, d + m_size, d + m_size + 1);
-  d[at] = scope;
-  ++m_size;
-}
-
-void HolderList::Erase(uint32_t scope) {
-  uint32_t* d = data();
-  for (uint32_t i = m_size; i-- > 0;) {
-    if (d[i] == scope) {
-      std::copy(d + i + 1, d + m_size, d + i);
-      --m_size;
-      return;
-    }
-  }
-}
-
-namespace {
 
 void InsertSorted(std::vector<uint32_t>& v, uint32_t x) {
   auto it = v.end();
@@ -108,62 +34,67 @@ void EraseValue(std::vector<uint32_t>& v, uint32_t x) {
 
 }  // namespace
 
-int VariableStore::Append(size_t s, VariableEntry entry) {
+int VariableStore::Append(size_t s, VariableEntry entry, uint32_t hash) {
   const uint32_t n = static_cast<uint32_t>(s);
   Scope& sc = m_scopes[s];
   if (sc.empty()) InsertSorted(m_filled, n);
-  // One hash for the name, and its key copied only when the name is new to every scope.
-  m_holders.try_emplace(entry.VarName).first->second.Insert(n);
-  return sc.Append(std::move(entry));
+  if (NumberLike(entry.VarName)) ++sc.m_numberLikeNames;
+  entry.hash = hash;
+  const uint32_t pos = static_cast<uint32_t>(sc.m_vars.size());
+  const VariableEntry& added = sc.m_vars.push_back(std::move(entry));
+  m_names.Add(added.VarName, hash, Holder{n, pos});
+  NoteVariableChange();
+  return static_cast<int>(pos);
 }
 
-void VariableStore::RemoveAt(size_t s, int pos) {
+void VariableStore::RemoveAt(size_t s, int pos) { RemoveMany(s, {static_cast<uint32_t>(pos)}); }
+
+void VariableStore::RemoveMany(size_t s, std::vector<uint32_t> positions) {
   const uint32_t n = static_cast<uint32_t>(s);
   Scope& sc = m_scopes[s];
-  const std::string name = sc.at(static_cast<size_t>(pos)).VarName;
-  sc.RemoveAt(pos);
-  auto it = m_holders.find(std::string_view(name));
-  if (it != m_holders.end() && sc.Find(name) < 0) {
-    it->second.Erase(n);
-    if (it->second.empty()) m_holders.erase(it);
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  while (!positions.empty() && positions.back() >= sc.size()) positions.pop_back();
+  if (positions.empty()) return;
+  NoteVariableChange();
+  for (uint32_t p : positions) {
+    const VariableEntry& gone = sc.m_vars[p];
+    m_names.Remove(gone.hash, Holder{n, p});
+    if (NumberLike(gone.VarName)) --sc.m_numberLikeNames;
   }
+  // The variables after the first one removed move down over the gaps: first their places in
+  // the index (each found by its old place, which no other variable has), then the entries.
+  size_t removedBefore = 0;
+  for (size_t i = positions[0]; i < sc.size(); ++i) {
+    if (removedBefore < positions.size() && positions[removedBefore] == i) {
+      ++removedBefore;
+      continue;
+    }
+    m_names.Renumber(sc.m_vars[i].hash, Holder{n, static_cast<uint32_t>(i)}, static_cast<uint32_t>(i - removedBefore));
+  }
+  size_t next = 0;
+  sc.m_vars.Compact([&](size_t i) {
+    if (next < positions.size() && positions[next] == i) {
+      ++next;
+      return false;
+    }
+    return true;
+  });
   if (sc.empty()) EraseValue(m_filled, n);
 }
-
-namespace {
-
-// Room for `count` more, growing at least geometrically so that many small reservations in a
-// row stay linear; never shrinks.
-size_t Grown(size_t capacity, size_t size, size_t count) { return std::max(size + count, capacity * 2); }
-
-template <class Map>
-void ReserveMore(Map& map, size_t count) {
-  const double room = static_cast<double>(map.bucket_count()) * map.max_load_factor();
-  if (room < static_cast<double>(map.size() + count)) map.reserve(Grown(static_cast<size_t>(room), map.size(), count));
-}
-
-}  // namespace
 
 void VariableStore::ReserveNewVariables(size_t count) {
   const std::string* lv = Fixed(kLocalVars);
   Scope& sc = lv && *lv == "0" ? m_scopes[0] : m_scopes.back();
-  if (sc.m_vars.capacity() < sc.m_vars.size() + count) {
-    sc.m_vars.reserve(Grown(sc.m_vars.capacity(), sc.m_vars.size(), count));
-    NoteVariableChange();  // the entries moved: positions remembered by compiled lines are stale
-  }
-  ReserveMore(sc.m_index, count);
-  ReserveMore(m_holders, count);
+  sc.m_vars.reserve(sc.m_vars.size() + count);
+  m_names.Reserve(m_names.size() + count);
 }
 
 void VariableStore::PopScope() {
   if (m_scopes.size() > 1) {
     const uint32_t n = static_cast<uint32_t>(m_scopes.size() - 1);
-    for (const VariableEntry& v : m_scopes.back().vars()) {
-      auto it = m_holders.find(std::string_view(v.VarName));
-      if (it == m_holders.end()) continue;
-      it->second.Erase(n);
-      if (it->second.empty()) m_holders.erase(it);
-    }
+    const Scope& sc = m_scopes.back();
+    for (size_t i = 0; i < sc.size(); ++i) m_names.Remove(sc.at(i).hash, Holder{n, static_cast<uint32_t>(i)});
     if (!m_filled.empty() && m_filled.back() == n) m_filled.pop_back();
     m_scopes.pop_back();
   }

@@ -1,5 +1,6 @@
-// The variable store: a stack of scopes, each holding its variables in creation order with a
-// sorted, case-insensitive name index. Scope 0 also carries the run's state and resources.
+// The variable store: a stack of scopes, each holding its variables in creation order, with one
+// case-insensitive index of names across all scopes. Scope 0 also carries the run's state and
+// resources.
 #pragma once
 
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "interp/family_state.h"
+#include "interp/name_table.h"
+#include "interp/stable_vector.h"
 
 namespace tw {
 
@@ -22,42 +25,8 @@ struct VariableEntry {
   std::string Value;
   int32_t LineNum = 0;    // only _LINE_NUM uses it: the running line's number
   uint32_t TickCount = 0; // milliseconds tick of the last assignment
+  uint32_t hash = 0;      // NameHash(VarName), set by the store
   mutable bool watched = false;  // a cached setting was read from this entry
-};
-
-// The numbers of the scopes holding one name, in ascending order. Nearly every name lives in
-// one or two scopes, so a few numbers are kept inline and only deeper sharing allocates.
-class HolderList {
- public:
-  HolderList() = default;
-  HolderList(const HolderList&) = delete;
-  HolderList& operator=(const HolderList&) = delete;
-  ~HolderList() {
-    if (OnHeap()) delete[] m_heap;
-  }
-
-  const uint32_t* begin() const { return OnHeap() ? m_heap : m_inline; }
-  const uint32_t* end() const { return begin() + m_size; }
-  std::reverse_iterator<const uint32_t*> rbegin() const { return std::reverse_iterator<const uint32_t*>(end()); }
-  std::reverse_iterator<const uint32_t*> rend() const { return std::reverse_iterator<const uint32_t*>(begin()); }
-  uint32_t back() const { return begin()[m_size - 1]; }
-  size_t size() const { return m_size; }
-  bool empty() const { return m_size == 0; }
-  // Adds `scope` in its place unless it is there already.
-  void Insert(uint32_t scope);
-  // Removes `scope` if it is there.
-  void Erase(uint32_t scope);
-
- private:
-  static constexpr uint32_t kInline = 4;
-  bool OnHeap() const { return m_capacity > kInline; }
-  uint32_t* data() { return OnHeap() ? m_heap : m_inline; }
-  uint32_t m_size = 0;
-  uint32_t m_capacity = kInline;
-  union {
-    uint32_t m_inline[kInline];
-    uint32_t* m_heap;
-  };
 };
 
 // Counts the changes that can alter what a setting resolves to: variables appearing or going,
@@ -81,24 +50,17 @@ struct RunState {
   int32_t NumErrors = 0;
 };
 
-// Hashing and equality of names that fold ASCII letters only, usable with string_view keys.
-struct NoCaseHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const noexcept;
-};
-struct NoCaseEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
+class VariableStore;
 
 class Scope {
  public:
+  Scope(const VariableStore* store, uint32_t number) : m_store(store), m_number(number) {}
   // Index of the variable named `upperName` (compared ignoring ASCII case), -1 when absent.
   int Find(std::string_view upperName) const;
   bool empty() const { return m_vars.empty(); }
   size_t size() const { return m_vars.size(); }
   // Entries are read and changed in place; values change only through SetValue, which keeps
-  // cached settings honest.
+  // cached settings honest. Creating variables never moves the entries already there.
   VariableEntry& at(size_t i) { return m_vars[i]; }
   void SetValue(size_t i, std::string value) {
     VariableEntry& e = m_vars[i];
@@ -115,18 +77,16 @@ class Scope {
   // could name a variable.
   bool HasNumberLikeName() const { return m_numberLikeNames != 0; }
   const VariableEntry& at(size_t i) const { return m_vars[i]; }
-  const std::vector<VariableEntry>& vars() const { return m_vars; }
+  const StableVector<VariableEntry>& vars() const { return m_vars; }
 
  private:
-  // Variables appear and go through the store, which keeps its index of names across scopes.
+  // Variables appear and go through the store, which keeps the one index of names of all
+  // scopes.
   friend class VariableStore;
-  int Append(VariableEntry entry);
-  void RemoveAt(int pos);
-  void Reindex();
-  std::vector<VariableEntry> m_vars;
+  const VariableStore* m_store;
+  uint32_t m_number;
+  StableVector<VariableEntry> m_vars;
   size_t m_numberLikeNames = 0;
-  // Name -> position in m_vars. Names compare ignoring ASCII case, so a lookup costs one hash.
-  std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> m_index;
 };
 
 // Fixed positions in scope 0.
@@ -137,37 +97,56 @@ enum class HotSetting : uint8_t { kStepDelay, kCwd, kIgnoreErrors, kDisableCompl
 
 class VariableStore {
  public:
-  VariableStore() { m_scopes.emplace_back(); }
+  VariableStore() : m_names(NameOfHolder, this) { m_scopes.emplace_back(this, 0); }
+  // Scopes and the index of names point back at the store.
+  VariableStore(const VariableStore&) = delete;
+  VariableStore& operator=(const VariableStore&) = delete;
 
   size_t depth() const { return m_scopes.size(); }
   Scope& scope(size_t i) { return m_scopes[i]; }
   const Scope& scope(size_t i) const { return m_scopes[i]; }
   Scope& top() { return m_scopes.back(); }
   void PushScope() {
-    m_scopes.emplace_back();
+    m_scopes.emplace_back(this, static_cast<uint32_t>(m_scopes.size()));
     NoteVariableChange();
   }
   void PopScope();
-  // Appends a new variable to scope `s`; returns its position there.
-  int Append(size_t s, VariableEntry entry);
+  // Appends a new variable to scope `s`, which does not hold its name; returns its position
+  // there. The second form takes the name's hash when the caller has it already.
+  int Append(size_t s, VariableEntry entry) {
+    const uint32_t hash = NameHash(entry.VarName);
+    return Append(s, std::move(entry), hash);
+  }
+  int Append(size_t s, VariableEntry entry, uint32_t hash);
   // Removes the variable at `pos` of scope `s`.
   void RemoveAt(size_t s, int pos);
+  // Removes the variables at these positions of scope `s` (in any order; repeats count once)
+  // in one pass over the scope, whatever their number.
+  void RemoveMany(size_t s, std::vector<uint32_t> positions);
   // Makes room for `count` new variables where new variables go under the current LOCALVARS
   // setting, for commands that know how many array elements they are about to create: the
-  // store then grows once instead of many times.
+  // index of names then grows once instead of many times.
   void ReserveNewVariables(size_t count);
 
-  // The numbers of the scopes holding a variable named `name` (ignoring ASCII case), in
-  // ascending order; nullptr when none does. With these a lookup costs the same however many
-  // scopes subroutine calls have opened.
-  const HolderList* Holders(std::string_view name) const {
-    auto it = m_holders.find(name);
-    return it == m_holders.end() ? nullptr : &it->second;
-  }
+  // The scopes holding a variable named `name` (ignoring ASCII case) with its position in
+  // each, in ascending scope order; empty when none does. With these a lookup costs the same
+  // however many scopes subroutine calls have opened. Valid until variables appear or go.
+  HolderSpan Holders(std::string_view name) const { return m_names.Find(name, NameHash(name)); }
+  HolderSpan Holders(std::string_view name, uint32_t hash) const { return m_names.Find(name, hash); }
   // The innermost scope holding `name`, -1 when none does.
   long Innermost(std::string_view name) const {
-    const HolderList* h = Holders(name);
-    return h ? static_cast<long>(h->back()) : -1;
+    HolderSpan h = Holders(name);
+    return h ? static_cast<long>(h.back().scope) : -1;
+  }
+  // The innermost variable named `name`, nullptr when there is none.
+  const VariableEntry* InnermostEntry(std::string_view name) const {
+    HolderSpan h = Holders(name);
+    return h ? &m_scopes[h.back().scope].at(h.back().pos) : nullptr;
+  }
+  // Position of `name` in scope `s`, -1 when that scope does not hold it.
+  int Find(size_t s, std::string_view name) const {
+    const Holder* h = Holders(name).In(static_cast<uint32_t>(s));
+    return h ? static_cast<int>(h->pos) : -1;
   }
   // How many variables all scopes hold together.
   size_t VariableCount() const {
@@ -237,11 +216,16 @@ class VariableStore {
     using is_transparent = void;
     size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
   };
+  static std::string_view NameOfHolder(const void* store, Holder h) {
+    return static_cast<const VariableStore*>(store)->m_scopes[h.scope].at(h.pos).VarName;
+  }
   std::vector<Scope> m_scopes;
-  std::unordered_map<std::string, HolderList, NoCaseHash, NoCaseEqual> m_holders;
+  NameTable m_names;
   std::vector<uint32_t> m_filled;
   std::unordered_map<std::string, CachedValue, ExactHash, std::equal_to<>> m_settings;
 };
+
+inline int Scope::Find(std::string_view upperName) const { return m_store->Find(m_number, upperName); }
 
 // Milliseconds since boot, wrapping at 32 bits (the TickCount of assignments).
 uint32_t TickCount32();

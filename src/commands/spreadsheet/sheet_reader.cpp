@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <orcus/exception.hpp>
 #include <orcus/orcus_ods.hpp>
@@ -54,7 +55,7 @@ bool SameSheetName(std::string_view a, std::string_view b) { return LowerAscii(a
 
 class SharedStrings : public iface::import_shared_strings {
  public:
-  std::vector<std::string> list;
+  std::deque<std::string> list;  // a deque: growing it never copies what was read
 
   size_t append(std::string_view s) override {
     list.emplace_back(s);
@@ -115,7 +116,7 @@ class Sheet : public iface::import_sheet {
   Sheet(std::string name, bool wanted) : name(std::move(name)), m_wanted(wanted), m_formula(*this) {}
 
   const std::string name;
-  std::vector<ReadCell> cells;
+  std::deque<ReadCell> cells;
 
   void Put(row_t row, col_t col, std::string text) {
     if (m_wanted) cells.push_back(ReadCell{row, col, false, 0, std::move(text)});
@@ -321,7 +322,7 @@ class Factory : public iface::import_factory {
 
 // Lays the cells out from A1 to one row and one column beyond the last used cell.
 // The reader's own idea of the used size counts as well (`usedRows`, `usedColumns`).
-void FillGrid(SheetGrid& grid, std::vector<ReadCell>& cells, const std::vector<std::string>* shared,
+void FillGrid(SheetGrid& grid, std::deque<ReadCell>& cells, const std::deque<std::string>* shared,
               int64_t usedRows = 0, int64_t usedColumns = 0) {
   for (const ReadCell& c : cells) {
     if (c.row < 0 || c.column < 0) continue;
@@ -429,7 +430,7 @@ SheetGrid ReadWithFreeXl(const std::string& path, const std::string& sheetName) 
     grid.error = "the sheet's size cannot be read";
     return grid;
   }
-  std::vector<ReadCell> cells;
+  std::deque<ReadCell> cells;
   for (unsigned int r = 0; r < rows; ++r) {
     for (unsigned int c = 0; c < columns; ++c) {
       FreeXL_CellValue v;

@@ -49,18 +49,28 @@ void ExpectSame(const VariableStore& vs, const Model& m, const std::string& when
   for (const auto& [name, scopes] : m.holders) {
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const HolderList* h = vs.Holders(lower);
+    const HolderSpan h = vs.Holders(lower);
     if (scopes.empty()) {
-      EXPECT_EQ(h, nullptr) << name;
+      EXPECT_TRUE(h.empty()) << name;
       EXPECT_EQ(vs.Innermost(name), -1) << name;
+      EXPECT_EQ(vs.InnermostEntry(name), nullptr) << name;
       for (size_t s = 0; s < m.scopes.size(); ++s) EXPECT_EQ(vs.scope(s).Find(name), -1) << name;
       continue;
     }
-    ASSERT_NE(h, nullptr) << name;
-    EXPECT_EQ(std::vector<uint32_t>(h->begin(), h->end()), std::vector<uint32_t>(scopes.begin(), scopes.end()))
-        << name;
-    EXPECT_EQ(std::vector<uint32_t>(h->rbegin(), h->rend()), std::vector<uint32_t>(scopes.rbegin(), scopes.rend()))
-        << name;
+    ASSERT_FALSE(h.empty()) << name;
+    std::vector<uint32_t> ascending, descending;
+    for (const Holder& x : h) {
+      ascending.push_back(x.scope);
+      // The position each holder gives is where the scope keeps the variable.
+      ASSERT_LT(x.pos, vs.scope(x.scope).size()) << name;
+      EXPECT_EQ(vs.scope(x.scope).at(x.pos).VarName, name) << "scope " << x.scope;
+    }
+    for (auto it = h.rbegin(); it != h.rend(); ++it) descending.push_back(it->scope);
+    EXPECT_EQ(ascending, std::vector<uint32_t>(scopes.begin(), scopes.end())) << name;
+    EXPECT_EQ(descending, std::vector<uint32_t>(scopes.rbegin(), scopes.rend())) << name;
+    const VariableEntry* innermost = vs.InnermostEntry(lower);
+    ASSERT_NE(innermost, nullptr) << name;
+    EXPECT_EQ(innermost->Value, name + "@" + std::to_string(*scopes.rbegin()));
     EXPECT_EQ(vs.Innermost(name), static_cast<long>(*scopes.rbegin())) << name;
   }
 }
@@ -136,9 +146,10 @@ TEST(VariableStore, NamesSharedByManyScopesCreatedRemovedAndReused) {
   ExpectSame(vs, m, "with scope 0 alone");
 }
 
-TEST(VariableStore, ReservingKeepsEntriesAndMarksTheMoveAsAChange) {
+TEST(VariableStore, ReservingAndFillingKeepEveryEntryInPlace) {
   // LOCALVARS (a fixed entry of scope 0) decides where new variables go, and so which scope
-  // the reservation grows.
+  // the reservation grows. Compiled lines keep pointers to entries while no variable appears or
+  // goes; entries must not move while many are created behind them either.
   for (const char* localVars : {"0", "1"}) {
     SCOPED_TRACE(localVars);
     VariableStore vs;
@@ -148,14 +159,70 @@ TEST(VariableStore, ReservingKeepsEntriesAndMarksTheMoveAsAChange) {
     Push(vs, m);
     Add(vs, m, 1, "BEFORE");
     const size_t target = std::string(localVars) == "0" ? 0 : 1;
-    const uint64_t changes = t_variableChanges;
+    const VariableEntry* lineNum = &vs.scope(0).at(kLineNum);
+    const VariableEntry* before = vs.InnermostEntry("BEFORE");
     vs.ReserveNewVariables(5000);
     EXPECT_GE(vs.scope(target).vars().capacity(), vs.scope(target).size() + 5000);
-    EXPECT_NE(t_variableChanges, changes);
     for (int k = 1; k <= 5000; ++k) Add(vs, m, target, "R_" + std::to_string(k));
+    // Far more than was reserved: the store grows again, still without moving anything.
+    for (int k = 5001; k <= 12000; ++k) Add(vs, m, target, "R_" + std::to_string(k));
+    EXPECT_EQ(&vs.scope(0).at(kLineNum), lineNum);
+    EXPECT_EQ(vs.InnermostEntry("before"), before);
     // Fixed entries hold the values set above, not the model's; compare the rest.
     vs.SetFixed(kLocalVars, "LOCALVARS@0");
     ExpectSame(vs, m, "after filling the reservation");
+  }
+}
+
+TEST(VariableStore, RemovingManyAtOnceIsRemovingThemOneByOne) {
+  // Scope 1 holds 40 names; some are shared with scopes 0 and 2, so their holders live in
+  // lists. Each case removes a set of positions of scope 1 (unsorted, repeated, out of range
+  // positions ignored) in one call; the model removes the same names one by one.
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> positions;
+  };
+  std::vector<uint32_t> all, even, tail;
+  for (uint32_t p = 0; p < 40; ++p) {
+    all.push_back(p);
+    if (p % 2 == 0) even.push_back(p);
+    if (p >= 30) tail.push_back(p);
+  }
+  const Case cases[] = {
+      {"nothing", {}},
+      {"the first", {0}},
+      {"the last", {39}},
+      {"every other", even},
+      {"the last ten", tail},
+      {"all of them", all},
+      {"unsorted with repeats", {17, 3, 17, 38, 3, 0, 25}},
+      {"beyond the end", {5, 40, 1000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VariableStore vs;
+    Model m;
+    Add(vs, m, 0, "N_3");
+    Add(vs, m, 0, "N_17");
+    Push(vs, m);
+    for (int k = 0; k < 40; ++k) Add(vs, m, 1, "N_" + std::to_string(k));
+    Push(vs, m);
+    Add(vs, m, 2, "N_17");
+    Add(vs, m, 2, "N_38");
+    std::vector<std::string> names;
+    for (uint32_t p : c.positions)
+      if (p < m.scopes[1].size() && std::find(names.begin(), names.end(), m.scopes[1][p]) == names.end())
+        names.push_back(m.scopes[1][p]);
+    vs.RemoveMany(1, c.positions);
+    for (const std::string& name : names) {
+      auto& inScope = m.scopes[1];
+      inScope.erase(std::find(inScope.begin(), inScope.end(), name));
+      m.holders[name].erase(1);
+    }
+    ExpectSame(vs, m, "after the removal");
+    // The survivors stay reachable when their neighbours come back.
+    for (const std::string& name : names) Add(vs, m, 1, name);
+    ExpectSame(vs, m, "after adding the removed names again");
   }
 }
 
