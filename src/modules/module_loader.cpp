@@ -12,6 +12,7 @@
 
 #include "fileio/atomic_file.h"
 #include "fileio/executable_dir.h"
+#include "fileio/trusted_library.h"
 
 #ifndef TARNWICK_VERSION
 #error "TARNWICK_VERSION must name the engine's version"
@@ -52,6 +53,11 @@ Loaded Load(const char* name, size_t apiSize) {
   std::string firstError;
   for (const std::string& path : Candidates(name)) {
     if (::access(path.c_str(), F_OK) != 0) continue;
+    std::string distrust;
+    if (!fileio::TrustedLibraryFile(path, distrust)) {
+      if (firstError.empty()) firstError = distrust + ": not loaded";
+      continue;
+    }
     // RTLD_LOCAL: the library's own copies of what it shares with the engine stay its own.
     void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {

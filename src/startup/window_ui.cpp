@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "fileio/trusted_library.h"
+
 namespace tw::startup {
 
 namespace {
@@ -31,6 +33,11 @@ platform::Ui& WindowUi::Backend() {
     m_tried = true;
     std::string error;
     for (const std::string& path : {m_moduleDir + "/" + kModuleName, m_moduleDir + "/../lib/tarnwick/" + kModuleName}) {
+      std::string distrust;
+      if (::access(path.c_str(), F_OK) == 0 && !fileio::TrustedLibraryFile(path, distrust)) {
+        if (error.empty()) error = distrust + ": not loaded";
+        continue;
+      }
       void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (!lib) {
         if (error.empty()) error = ::dlerror();

@@ -2,6 +2,8 @@
 // another build says so where the script's command fails, and goes on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "support/engine_fixture.h"
@@ -43,6 +45,17 @@ TEST_F(EngineLibraries, LibraryOfAnotherBuildIsRefused) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "went on\n");
   EXPECT_NE(r.err.find("libtarnwick_net.so belongs to another build of the engine"), std::string::npos) << r.err;
+}
+
+TEST_F(EngineLibraries, LibraryEveryoneCanChangeIsNotLoaded) {
+  // The real network library, but in a state where any user could have replaced it.
+  const std::string planted = m_dir.file("libtarnwick_net.so");
+  fs::copy_file(fs::path(TARNWICK_BINARY).parent_path() / "libtarnwick_net.so", planted);
+  ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+  test::ProgramOutcome r = Run();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "went on\n");
+  EXPECT_NE(r.err.find("libtarnwick_net.so can be changed by every user: not loaded"), std::string::npos) << r.err;
 }
 
 }  // namespace
