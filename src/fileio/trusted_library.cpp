@@ -1,6 +1,7 @@
 // Checking a library file's owner and rights before it is loaded.
 #include "fileio/trusted_library.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,19 @@ bool TrustedLibraryFile(const std::string& path, std::string& why) {
     return false;
   }
   return true;
+}
+
+void* OpenTrustedLibrary(const std::string& path, std::string& error) {
+  error.clear();
+  if (::access(path.c_str(), F_OK) != 0) return nullptr;
+  if (!TrustedLibraryFile(path, error)) {
+    error += ": not loaded";
+    return nullptr;
+  }
+  // RTLD_LOCAL: what a library shares with the engine by name stays the library's own copy.
+  void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) error = ::dlerror();
+  return lib;
 }
 
 }  // namespace tw::fileio

@@ -11,4 +11,8 @@ namespace tw::fileio {
 // user (a sticky folder such as /tmp is fine for files of ours). Otherwise false, with `why`.
 bool TrustedLibraryFile(const std::string& path, std::string& why);
 
+// dlopen (RTLD_NOW | RTLD_LOCAL) of `path` when it exists and is trusted. nullptr otherwise:
+// `error` says why, and stays empty when there is no such file.
+void* OpenTrustedLibrary(const std::string& path, std::string& error);
+
 }  // namespace tw::fileio

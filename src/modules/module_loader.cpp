@@ -2,7 +2,6 @@
 #include "modules/module_loader.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -52,16 +51,10 @@ Loaded Load(const char* name, size_t apiSize) {
   Loaded out;
   std::string firstError;
   for (const std::string& path : Candidates(name)) {
-    if (::access(path.c_str(), F_OK) != 0) continue;
-    std::string distrust;
-    if (!fileio::TrustedLibraryFile(path, distrust)) {
-      if (firstError.empty()) firstError = distrust + ": not loaded";
-      continue;
-    }
-    // RTLD_LOCAL: the library's own copies of what it shares with the engine stay its own.
-    void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void* lib = fileio::OpenTrustedLibrary(path, why);
     if (!lib) {
-      if (firstError.empty()) firstError = ::dlerror();
+      if (firstError.empty()) firstError = why;
       continue;
     }
     auto entry = reinterpret_cast<ModuleEntry>(::dlsym(lib, kModuleEntryName));

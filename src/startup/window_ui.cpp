@@ -2,7 +2,6 @@
 #include "startup/window_ui.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -33,14 +32,10 @@ platform::Ui& WindowUi::Backend() {
     m_tried = true;
     std::string error;
     for (const std::string& path : {m_moduleDir + "/" + kModuleName, m_moduleDir + "/../lib/tarnwick/" + kModuleName}) {
-      std::string distrust;
-      if (::access(path.c_str(), F_OK) == 0 && !fileio::TrustedLibraryFile(path, distrust)) {
-        if (error.empty()) error = distrust + ": not loaded";
-        continue;
-      }
-      void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      std::string why;
+      void* lib = fileio::OpenTrustedLibrary(path, why);
       if (!lib) {
-        if (error.empty()) error = ::dlerror();
+        if (error.empty()) error = why;
         continue;
       }
       if (auto make = reinterpret_cast<MakeUiFn>(::dlsym(lib, "TarnwickMakeQtUi"))) {
@@ -50,6 +45,7 @@ platform::Ui& WindowUi::Backend() {
       }
       error = "no entry point in " + path;
     }
+    if (!m_qt && error.empty()) error = std::string(kModuleName) + " was not found beside the engine";
     if (!m_qt)
       std::fprintf(stderr, "tarnwick: the engine's windows are not available (%s); boxes print here\n", error.c_str());
   }
