@@ -28,6 +28,7 @@ packages=(
   libatspi2.0-dev at-spi2-core dbus-x11 python3-pyatspi zenity gtk-3-examples
   dbus-daemon python3-gi gir1.2-atspi-2.0
   trayer
+  xfwm4 stress-ng python3-tk gir1.2-gtk-3.0 python3-pyqt6
 )
 missing=()
 for p in "${packages[@]}"; do

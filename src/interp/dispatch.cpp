@@ -66,7 +66,7 @@ void OnEvent(Engine& e, Run& run, const std::string& params) {
 }
 
 void VBScriptMissing(Engine& e) {
-  platform::BoxAnswer a = e.ui().MessageDlg("Line: " + std::to_string(e.LineNumber()) + " VBScript Runtimes Are Not Properly Installed",
+  platform::BoxAnswer a = e.ownBoxes().MessageDlg("Line: " + std::to_string(e.LineNumber()) + " VBScript Runtimes Are Not Properly Installed",
                                             platform::BoxType::Information, platform::kButtonOK | platform::kButtonAbort);
   if (a == platform::BoxAnswer::Abort) e.Stop();
 }

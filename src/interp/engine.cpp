@@ -75,7 +75,7 @@ Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
   const auto& a = m_options.args;
   if (a.size() > m_options.firstScriptArg + 1)
     m_scriptArgs.assign(a.begin() + static_cast<long>(m_options.firstScriptArg), a.end());
-  expr::SetMessageSink([this](const std::string& text) { ui().PlainMessage(text); });
+  expr::SetMessageSink([this](const std::string& text) { ownBoxes().PlainMessage(text); });
   // A modal box waits through the engine's own pump, so the desktop, the stop key and the
   // families' ticks go on while it is open.
   ui().SetWaiter([this](int maxMs) {

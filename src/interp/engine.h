@@ -95,6 +95,10 @@ struct EngineOptions {
   std::string exePath;            // the running executable
   std::FILE* out = stdout;        // standard output of SOWrite/SOWriteLn
   platform::Ui* ui = nullptr;
+  // The engine's own boxes (script errors, the evaluator's messages, the pause question, a
+  // script that cannot be read); `ui` when not set. An unattended run answers them on the
+  // console, so that nothing waits for a person nobody is there to be.
+  platform::Ui* ownBoxes = nullptr;
   platform::Desktop* desktop = nullptr;
   // Sandboxing for fuzzing and dry runs: when set, a line whose command code it rejects does
   // nothing; `maxLines` stops the run after that many lines; `maxWaitMs` caps every wait.
@@ -179,6 +183,7 @@ class Engine {
   void Let(const std::string& params);
 
   platform::Ui& ui() { return *m_options.ui; }
+  platform::Ui& ownBoxes() { return m_options.ownBoxes ? *m_options.ownBoxes : *m_options.ui; }
   platform::Desktop& desktop() { return *m_options.desktop; }
   std::FILE* out() { return m_options.out; }
   const EngineOptions& options() const { return m_options; }

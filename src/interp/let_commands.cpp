@@ -85,7 +85,7 @@ void AddOrSubValues(Engine& e, const std::string& params, bool add, const std::s
     if (!ParseShortDate(current, date)) {
       // Neither a number nor a date: the variable keeps what it holds, so a failed step
       // never turns a value into an unrelated date.
-      e.ui().PlainMessage(std::string("Invalid Numeric or Date Format In \"") + (add ? "Add>" : "Sub>") + params + "\"");
+      e.ownBoxes().PlainMessage(std::string("Invalid Numeric or Date Format In \"") + (add ? "Add>" : "Sub>") + params + "\"");
       return;
     }
     int64_t day = DayNumberOf(date);

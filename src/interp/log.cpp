@@ -70,14 +70,14 @@ void WriteVariableDump(Engine& e) {
 
 void Engine::PerformError(const std::string& text) {
   if (!m_run) {
-    ui().MessageDlg(text, platform::BoxType::Information, platform::kButtonOK);
+    ownBoxes().MessageDlg(text, platform::BoxType::Information, platform::kButtonOK);
     return;
   }
   RunState& rs = m_run->store->run;
   ++rs.NumErrors;
   std::string line = std::to_string(LineNumber());
   if (!FlagOn("IGNOREERRORS") && !IsSet("ONERROR")) {
-    platform::BoxAnswer a = ui().MessageDlg("Error in : " + rs.MacroName + "\r\nLine: " + line + " - " + text,
+    platform::BoxAnswer a = ownBoxes().MessageDlg("Error in : " + rs.MacroName + "\r\nLine: " + line + " - " + text,
                                             platform::BoxType::Information,
                                             platform::kButtonOK | platform::kButtonAbort);
     if (a == platform::BoxAnswer::Abort) Stop();

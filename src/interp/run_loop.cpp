@@ -96,7 +96,7 @@ static void PauseStep(Engine& e, const RunState& rs) {
   const EngineOptions& o = e.options();
   if (o.commandLine.find("-PAUSE_OPTIONS") != std::string::npos ||
       o.embeddedCommandLine.find("-PAUSE_OPTIONS") != std::string::npos) {
-    platform::BoxAnswer answer = e.ui().MessageDlg("Paused.\r\nLog File: " + rs.LogF + "\r\nDo you want to terminate?",
+    platform::BoxAnswer answer = e.ownBoxes().MessageDlg("Paused.\r\nLog File: " + rs.LogF + "\r\nDo you want to terminate?",
                                                    platform::BoxType::Information,
                                                    platform::kButtonYes | platform::kButtonNo);
     if (answer == platform::BoxAnswer::Yes) {
@@ -132,7 +132,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
   if (run.kind == RunKind::File) {
     if (ScriptFileLoad load = LoadScriptFile(run.scriptName, run.lines); !load.ok()) {
       run.loadFailed = true;
-      e.ui().MessageDlg(load.Message(run.scriptName), platform::BoxType::Warning, platform::kButtonOK);
+      e.ownBoxes().MessageDlg(load.Message(run.scriptName), platform::BoxType::Warning, platform::kButtonOK);
       if (screenSaverDisabled) e.desktop().session().EnableScreenSaver();  // undo what preparation did
       return std::string();
     }

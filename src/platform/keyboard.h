@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/status.h"
 #include "platform/virtual_keys.h"
@@ -26,6 +27,12 @@ class Keyboard {
   // UTF-16 units as key pairs). The backend paces itself so that nothing typed is lost.
   virtual Status TypeAltCode(uint32_t code) = 0;
   virtual Status TypeUnicodeChar(char32_t codePoint) = 0;
+  // Called with the characters of a text that will be typed through TypeAltCode or
+  // TypeUnicodeChar, before the text is typed. A backend that types them through keycodes it
+  // binds binds as many of them as it can now, so that the receiving program learns of one
+  // mapping change before the keys instead of one between every two keys. Nothing to do where
+  // characters need no binding.
+  virtual void PrepareToType(std::u32string_view characters) { (void)characters; }
 
   // The key and modifiers that produce `ch` on the current layout: low byte the virtual key,
   // high byte KeyScanModifier bits; kNoKey when no key produces it.

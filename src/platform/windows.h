@@ -57,6 +57,10 @@ class Windows {
   virtual WindowHandle FindByTitleIgnoringCase(const std::string& title) = 0;
   virtual bool Exists(WindowHandle window) = 0;
   virtual bool Visible(WindowHandle window) = 0;
+  // True while a window that has just appeared is still being put on screen (a window manager
+  // lists it before its frame is shown): it is not yet visible, and not minimised or hidden on
+  // purpose. Desktops that show a window the moment it appears never settle.
+  virtual bool Settling(WindowHandle) { return false; }
   virtual Result<std::string> Title(WindowHandle window) = 0;
   virtual Result<std::string> ClassName(WindowHandle window) = 0;
   // The window that has the keyboard focus (the active window), 0 when none.

@@ -16,8 +16,8 @@
 namespace tw::startup {
 
 const char kUsage[] =
-    "usage: tarnwick run [--sim-desktop DESKTOP.ini | --headless] [--fail-on-error] [--record-errors DIR]\n"
-    "                    FILE.scp [/name=value ...]\n"
+    "usage: tarnwick run [--sim-desktop DESKTOP.ini | --headless] [--fail-on-error] [--unattended]\n"
+    "                    [--record-errors DIR] FILE.scp [/name=value ...]\n"
     "                                                  run a script file; --sim-desktop runs it\n"
     "                                                  against the simulated desktop described in\n"
     "                                                  DESKTOP.ini and prints every desktop action\n"
@@ -25,6 +25,9 @@ const char kUsage[] =
     "                                                  --headless on a private virtual X server;\n"
     "                                                  --fail-on-error exits with 1 when the script\n"
     "                                                  reported errors and did not set the exit code;\n"
+    "                                                  --unattended answers the engine's own boxes\n"
+    "                                                  (errors, messages, the pause question) with\n"
+    "                                                  their default and writes them on standard error;\n"
     "                                                  --record-errors saves a screen picture and\n"
     "                                                  the last 50 log lines to DIR for every error\n"
     "       tarnwick check FILE.scp                    report what the script would meet, without\n"
@@ -56,6 +59,7 @@ int ListCommandsVerb() {
 int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath) {
   BackendRequest request;
   bool failOnError = false;
+  bool unattended = false;
   std::string recordFolder;
   size_t script = 2;
   while (script < args.size() && args[script].rfind("--", 0) == 0) {
@@ -70,6 +74,9 @@ int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath
       ++script;
     } else if (args[script] == "--fail-on-error") {
       failOnError = true;
+      ++script;
+    } else if (args[script] == "--unattended") {
+      unattended = true;
       ++script;
     } else {
       std::fprintf(stderr, "tarnwick: unknown option %s\n%s", args[script].c_str(), kUsage);
@@ -93,6 +100,8 @@ int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath
   o.firstScriptArg = 0;
   o.commandLine = JoinCommandLine(args);
   o.ui = backends.ui.get();
+  platform::ConsoleUi console;
+  if (unattended) o.ownBoxes = &console;
   o.desktop = backends.desktop.get();
   if (!recordFolder.empty()) {
     std::string error;

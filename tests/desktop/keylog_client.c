@@ -1,10 +1,13 @@
 /* A small X client for the desktop tests: opens a window, takes the focus and logs what it
- * receives. Usage: keylog_client TEXTFILE EVENTFILE
+ * receives. Usage: keylog_client TEXTFILE EVENTFILE [X,Y [TITLE]]
+ * X,Y places the window's frame there (a user-given position the window manager keeps), TITLE
+ * replaces the title "keylog client".
  * It reads keys the way toolkits built on xkbcommon do: its own copy of the keyboard
  * description, fetched again whenever the server says the mapping changed.
  * TEXTFILE gets the UTF-8 text each key press would show (appended as it arrives);
  * EVENTFILE gets one line per event: "ready <window>", "key <keycode> <state> <keysym>",
- * "button <n> <x> <y>". It answers pings (_NET_WM_PING) unless KEYLOG_NO_PING is set.
+ * "button <n> <x> <y>" for a press and "release <n> <x> <y>" for a release (root coordinates),
+ * "focus" each time it gains the focus after the first. It answers pings (_NET_WM_PING) unless KEYLOG_NO_PING is set.
  * The window's cursor is the text cursor, named "xterm" as cursor
  * themes name it. It runs until it is killed. */
 #include <X11/Xlib.h>
@@ -38,22 +41,42 @@ static unsigned long CharOf(KeySym sym) {
   return 0;
 }
 
+/* A focus request for a window the window manager has not shown yet fails (BadMatch); the
+ * next MapNotify asks again. */
+static int IgnoreError(Display* d, XErrorEvent* e) {
+  (void)d;
+  (void)e;
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 3) { fprintf(stderr, "usage: keylog_client TEXTFILE EVENTFILE\n"); return 2; }
+  if (argc < 3) { fprintf(stderr, "usage: keylog_client TEXTFILE EVENTFILE [X,Y [TITLE]]\n"); return 2; }
+  int x = 100, y = 100, placed = argc > 3 && sscanf(argv[3], "%d,%d", &x, &y) == 2;
+  const char* title = argc > 4 ? argv[4] : "keylog client";
   FILE* text = fopen(argv[1], "a");
   FILE* events = fopen(argv[2], "a");
   if (!text || !events) { perror("keylog_client"); return 2; }
   Display* d = XOpenDisplay(NULL);
   if (!d) { fprintf(stderr, "keylog_client: no display\n"); return 2; }
-  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 400, 300, 0, 0, 0xFFFFFF);
-  XStoreName(d, w, "keylog client");
+  XSetErrorHandler(IgnoreError);
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, 400, 300, 0, 0, 0xFFFFFF);
+  XStoreName(d, w, title);
+  if (placed) {
+    XSizeHints hints;
+    memset(&hints, 0, sizeof hints);
+    hints.flags = USPosition | PWinGravity;
+    hints.x = x;
+    hints.y = y;
+    hints.win_gravity = NorthWestGravity;
+    XSetWMNormalHints(d, w, &hints);
+  }
   Cursor cursor = XCreateFontCursor(d, XC_xterm);
   XFixesSetCursorName(d, cursor, "xterm");
   XDefineCursor(d, w, cursor);
   /* It answers pings as toolkits do, after the events queued before them. */
   Atom wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False), ping = XInternAtom(d, "_NET_WM_PING", False);
   if (!getenv("KEYLOG_NO_PING")) XSetWMProtocols(d, w, &ping, 1);
-  XSelectInput(d, w, KeyPressMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask);
+  XSelectInput(d, w, KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | FocusChangeMask);
   XMapWindow(d, w);
   int ready = 0;
   int xkbEvent = 0, xkbError = 0, major = XkbMajorVersion, minor = XkbMinorVersion, opcode = 0;
@@ -74,11 +97,11 @@ int main(int argc, char** argv) {
         XSetInputFocus(d, w, RevertToParent, CurrentTime);
         break;
       case FocusIn:
-        if (!ready) {
-          ready = 1;
-          fprintf(events, "ready %lu\n", (unsigned long)w);
-          fflush(events);
-        }
+        if (e.xfocus.mode != NotifyNormal && e.xfocus.mode != NotifyWhileGrabbed) break;
+        if (ready) fprintf(events, "focus\n");
+        else fprintf(events, "ready %lu\n", (unsigned long)w);
+        fflush(events);
+        ready = 1;
         break;
       case MappingNotify:
         XRefreshKeyboardMapping(&e.xmapping);
@@ -106,7 +129,9 @@ int main(int argc, char** argv) {
         }
         break;
       case ButtonPress:
-        fprintf(events, "button %u %d %d\n", e.xbutton.button, e.xbutton.x_root, e.xbutton.y_root);
+      case ButtonRelease:
+        fprintf(events, "%s %u %d %d\n", e.type == ButtonPress ? "button" : "release", e.xbutton.button,
+                e.xbutton.x_root, e.xbutton.y_root);
         fflush(events);
         break;
       default:

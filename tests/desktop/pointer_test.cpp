@@ -103,6 +103,45 @@ TEST_F(PointerTest, ButtonsArePhysicalAndTheSwapApplies) {
   EXPECT_EQ(Buttons(), expected);
 }
 
+// A window manager's click-to-focus grab freezes the pointer from a press until it lets the
+// press through; what is sent meanwhile is delivered late. Every press and release must still
+// reach the client in the order sent and where the pointer was when it was sent: a release
+// reported at the next position turns a click into a drag. Four clicks at four places, one of
+// them a double click.
+TEST_F(PointerTest, ClicksLandInOrderWhereTheyWereSent) {
+  StartClient();
+  auto pointer = MakePointer(*m_engine);
+  Point middle = ClientMiddle();
+  struct Click {
+    int dx, dy;
+    MouseButton button;
+    int count;
+    unsigned number;
+  };
+  const Click clicks[] = {{-60, -40, MouseButton::Left, 1, 1},
+                          {-40, -30, MouseButton::Right, 1, 3},
+                          {-20, -20, MouseButton::Left, 2, 1},
+                          {0, -10, MouseButton::Middle, 1, 2}};
+  std::vector<std::string> expected;
+  for (int round = 0; round < 3; ++round)
+    for (const Click& c : clicks) {
+      Point at{middle.x + c.dx + round * 5, middle.y + c.dy};
+      ASSERT_TRUE(pointer->MoveTo(at.x, at.y).ok());
+      std::string where = " " + std::to_string(c.number) + " " + std::to_string(at.x) + " " + std::to_string(at.y);
+      for (int i = 0; i < c.count; ++i) {
+        ASSERT_TRUE(pointer->Button(c.button, true).ok());
+        ASSERT_TRUE(pointer->Button(c.button, false).ok());
+        expected.push_back("button" + where);
+        expected.push_back("release" + where);
+      }
+    }
+  WaitForText(0, 500);
+  std::vector<std::string> got;
+  for (const std::string& e : ClientEvents())
+    if (e.rfind("button ", 0) == 0 || e.rfind("release ", 0) == 0) got.push_back(e);
+  EXPECT_EQ(got, expected);
+}
+
 TEST_F(PointerTest, CursorNamesFollowTheCursorThemesNames) {
   StartClient();
   auto pointer = MakePointer(*m_engine);

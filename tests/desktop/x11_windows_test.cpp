@@ -239,7 +239,8 @@ TEST_F(X11WindowsTest, MoveAndResizeSetTheOuterFrame) {
   ASSERT_TRUE(Eventually([&] { return FrameByXwininfo(w)[0] == 123 && FrameByXwininfo(w)[1] == 157; }))
       << FrameByXwininfo(w)[0] << "," << FrameByXwininfo(w)[1];
 
-  ASSERT_TRUE(windows().Resize(w, 511, 333).ok());
+  tw::platform::Status resized = windows().Resize(w, 511, 333);
+  ASSERT_TRUE(resized.ok()) << resized.message;
   ASSERT_TRUE(Eventually([&] { return FrameByXwininfo(w)[2] == 511 && FrameByXwininfo(w)[3] == 333; }))
       << FrameByXwininfo(w)[2] << "x" << FrameByXwininfo(w)[3];
   x = FrameByXwininfo(w);

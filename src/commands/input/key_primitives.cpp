@@ -99,11 +99,9 @@ Status PressKey(Engine& e, uint8_t vk, uint32_t flags) {
 
 Status SendJustText(Engine& e, std::string_view text, int64_t delayMs, bool noCaps) {
   Keyboard& kb = e.desktop().keyboard();
-  size_t i = 0;
-  while (i < text.size()) {
-    // Without a delay nothing else would handle the stop key while a long text is typed.
-    if (delayMs <= 0) e.ProcessMessages();
-    if (e.StopRequested()) break;
+  std::u32string chars;
+  chars.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
     uint32_t cp = 0;
     size_t len = DecodeUtf8(text, i, cp);
     if (len == 0) {  // not UTF-8: the byte is a Windows-1252 character
@@ -111,6 +109,17 @@ Status SendJustText(Engine& e, std::string_view text, int64_t delayMs, bool noCa
       len = 1;
     }
     i += len;
+    chars.push_back(cp);
+  }
+  // The characters TypeCharacter hands to the keyboard as characters rather than as keys.
+  std::u32string withoutKey;
+  for (char32_t cp : chars)
+    if (!InCodePage(cp) || kb.KeyScan(cp) == platform::kNoKey) withoutKey.push_back(cp);
+  if (!withoutKey.empty()) kb.PrepareToType(withoutKey);
+  for (char32_t cp : chars) {
+    // Without a delay nothing else would handle the stop key while a long text is typed.
+    if (delayMs <= 0) e.ProcessMessages();
+    if (e.StopRequested()) break;
     Status s = TypeCharacter(kb, cp, noCaps);
     if (!s.ok()) return s;
     e.VRWait(delayMs);

@@ -21,11 +21,20 @@ class WindowPresence {
     if (m_known && !desktopChanged && useHandle == m_useHandle && settings == m_settings) return m_present;
     m_useHandle = useHandle;
     m_settings = settings;
-    std::string fullTitle;
+    m_fullTitle.clear();
     m_present = useHandle ? m_engine.desktop().windows().Exists(MyStrToInt(m_text))
-                          : IsWindowPresent(m_engine, m_text, fullTitle, settings);
+                          : IsWindowPresent(m_engine, m_text, m_fullTitle, settings);
     m_known = true;
     return m_present;
+  }
+
+  // Whether the window found by the last test is still being put on screen: typing into it or
+  // listing it right after the wait would miss it.
+  bool Settling() {
+    platform::Windows& windows = m_engine.desktop().windows();
+    const platform::WindowHandle handle =
+        m_useHandle ? MyStrToInt(m_text) : HandleFromTitle(m_engine, m_fullTitle, m_settings.children);
+    return handle != 0 && windows.Settling(handle);
   }
 
  private:
@@ -35,6 +44,7 @@ class WindowPresence {
   bool m_present = false;
   bool m_useHandle = false;
   MatchSettings m_settings;
+  std::string m_fullTitle;
 };
 
 void WaitForPresence(Engine& e, const std::string& params, bool awaitOpen) {
@@ -42,7 +52,10 @@ void WaitForPresence(Engine& e, const std::string& params, bool awaitOpen) {
   WindowPresence presence(e, e.GetVariable(params));
   const int64_t limitMs = WindowWaitLimitMs(e);
   e.PutVariable("WW_RESULT", "TRUE");
-  WaitEnd end = WaitOnDesktop(e, limitMs, [&](bool changed) { return presence.Test(changed) == awaitOpen; });
+  WaitEnd end = WaitOnDesktop(e, limitMs, [&](bool changed) {
+    if (!awaitOpen) return !presence.Test(changed);
+    return presence.Test(changed) && !presence.Settling();
+  });
   if (end == WaitEnd::TimedOut) e.PutVariable("WW_RESULT", "FALSE");
 }
 

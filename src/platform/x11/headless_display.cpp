@@ -3,6 +3,7 @@
 
 #include "platform/x11/x11_xlib.h"
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -22,6 +23,52 @@ namespace tw::platform::x11 {
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
+
+// The private desktop's window manager settings: what a person's desktop does with the mouse
+// (a click focuses and raises the window under it, title bars move and maximise windows) and
+// no key bindings, so that no key a script sends is taken by the window manager. Without a
+// readable configuration openbox opens a window about the fault, which then holds the focus.
+constexpr char kOpenboxConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <mouse>
+    <dragThreshold>1</dragThreshold>
+    <doubleClickTime>500</doubleClickTime>
+    <context name="Frame">
+      <mousebind button="A-Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="A-Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+      <mousebind button="Left" action="DoubleClick"><action name="ToggleMaximize"/></mousebind>
+    </context>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
+
+bool WriteFile(const std::string& path, const char* text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t length = std::strlen(text);
+  bool ok = write(fd, text, length) == static_cast<ssize_t>(length);
+  close(fd);
+  return ok;
+}
+
+// Removes a scratch folder and what programs left in it.
+void RemoveTree(const std::string& dir) {
+  nftw(
+      dir.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+      FTW_DEPTH | FTW_PHYS);
+}
 
 bool OnPath(const char* program) {
   const char* path = std::getenv("PATH");
@@ -132,10 +179,8 @@ class XvfbDisplay final : public HeadlessDisplay {
       if (m_hadDisplay) setenv("DISPLAY", m_oldDisplay.c_str(), 1);
       else unsetenv("DISPLAY");
     }
-    if (!m_dir.empty()) {
-      for (const char* f : {"/compose", "/xvfb.log", "/openbox.log"}) unlink((m_dir + f).c_str());
-      rmdir(m_dir.c_str());
-    }
+    if (m_runtimeSet) unsetenv("XDG_RUNTIME_DIR");
+    if (!m_dir.empty()) RemoveTree(m_dir);
   }
   const std::string& name() const override { return m_name; }
 
@@ -151,6 +196,14 @@ class XvfbDisplay final : public HeadlessDisplay {
       return false;
     }
     m_dir = dirTemplate;
+    // Desktop programs (Qt's among them) want a private runtime folder and complain without one.
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+      std::string runtime = m_dir + "/runtime";
+      if (mkdir(runtime.c_str(), 0700) == 0) {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        m_runtimeSet = true;
+      }
+    }
     return StartServer(error) && StartWindowManager(error);
   }
 
@@ -199,9 +252,12 @@ class XvfbDisplay final : public HeadlessDisplay {
     // Without an empty compose file openbox spends a lot of CPU on every keymap change, which
     // typing through borrowed keycodes causes all the time.
     std::string compose = m_dir + "/compose";
-    int fd = open(compose.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd >= 0) close(fd);
-    m_wmPid = Spawn({"openbox", "--config-file", "/dev/null"}, {"XCOMPOSEFILE=" + compose, "DISPLAY=" + m_name},
+    std::string config = m_dir + "/rc.xml";
+    if (!WriteFile(compose, "") || !WriteFile(config, kOpenboxConfig)) {
+      error = std::string("cannot write the window manager's settings: ") + std::strerror(errno);
+      return false;
+    }
+    m_wmPid = Spawn({"openbox", "--config-file", config}, {"XCOMPOSEFILE=" + compose, "DISPLAY=" + m_name},
                     m_dir + "/openbox.log", -1);
     Display* d = XOpenDisplay(m_name.c_str());
     if (!d) {
@@ -228,7 +284,7 @@ class XvfbDisplay final : public HeadlessDisplay {
   }
 
   std::string m_dir, m_name, m_oldDisplay;
-  bool m_hadDisplay = false, m_displaySet = false;
+  bool m_hadDisplay = false, m_displaySet = false, m_runtimeSet = false;
   pid_t m_serverPid = -1, m_wmPid = -1;
 };
 

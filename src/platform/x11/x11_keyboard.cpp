@@ -86,6 +86,24 @@ class X11Keyboard final : public Keyboard {
   }
   Status TypeUnicodeChar(char32_t codePoint) override { return TypeChar(codePoint); }
 
+  void PrepareToType(std::u32string_view text) override {
+    std::vector<KeySym> wanted;
+    const size_t room = m_spares.Capacity();
+    for (char32_t ch : text) {
+      KeySym sym = KeysymOfChar(ch);
+      if (sym == NoSymbol || std::find(wanted.begin(), wanted.end(), sym) != wanted.end()) continue;
+      KeyMap::Place place = m_keyMap.Find(sym);
+      if (place.keycode && place.level == 0) continue;
+      if (wanted.size() == room) break;
+      wanted.push_back(sym);
+    }
+    for (KeySym sym : wanted) {
+      bool changed = false;
+      if (!m_spares.Bind(sym, changed).ok()) break;
+      if (changed) m_mappingChangedAt = SpareKeycodes::Clock::now();
+    }
+  }
+
   uint16_t KeyScan(char32_t ch) override {
     KeyMap::Place place = m_keyMap.Find(KeysymOfChar(ch));
     if (!place.keycode) return kNoKey;
@@ -145,10 +163,13 @@ class X11Keyboard final : public Keyboard {
     if (place.keycode && place.level == 0) {
       keycode = place.keycode;
     } else {
-      Result<unsigned> bound = m_spares.Bind(sym);
+      bool changed = false;
+      Result<unsigned> bound = m_spares.Bind(sym, changed);
       if (!bound.ok()) return bound.status;
       keycode = bound.value;
       borrowed = true;
+      if (changed) m_mappingChangedAt = SpareKeycodes::Clock::now();
+      AwaitMappingSeen();
     }
     bool suspended = false;
     if (!m_suspendedFor) {
@@ -161,6 +182,17 @@ class X11Keyboard final : public Keyboard {
     XSync(m_display, False);
     if (borrowed) m_spares.Typed(keycode);
     return Status::Ok();
+  }
+
+  // A client that reads a key before it has handled the mapping change that bound the key's
+  // keycode (toolkits refresh their copy of the mapping when they handle the change) can lose
+  // the key on a loaded machine. Before a borrowed key goes out, a client that takes pings has
+  // answered one sent after the last change; one that does not gets the key at once.
+  void AwaitMappingSeen() {
+    if (m_mappingChangedAt <= m_mappingSeenAt) return;
+    XSync(m_display, False);
+    ClientCaughtUp(m_mappingChangedAt);
+    m_mappingSeenAt = SpareKeycodes::Clock::now();
   }
 
   // Whether the client with the focus has handled every key event sent before `typedAt`: it
@@ -198,11 +230,14 @@ class X11Keyboard final : public Keyboard {
     return true;
   }
 
-  // The window with the focus, or its nearest ancestor, when it takes pings; 0 when none does.
+  // The window that receives the keys, or its nearest ancestor, when it takes pings; 0 when none
+  // does. Keys go to the focus window, or with the focus on the pointer's root (the server's
+  // default without a window manager) to the window under the pointer.
   Window PingTarget() {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(m_display, &focus, &revert);
+    if (focus == PointerRoot) focus = WindowUnderPointer();
     Atom ping = m_connection.atom("_NET_WM_PING");
     for (Window w = focus; w > PointerRoot && w != m_connection.root();) {
       Atom* protocols = nullptr;
@@ -219,6 +254,19 @@ class X11Keyboard final : public Keyboard {
       w = parent;
     }
     return 0;
+  }
+
+  // The deepest window under the pointer; 0 when the pointer is over the bare root.
+  Window WindowUnderPointer() {
+    Window at = m_connection.root(), found = 0;
+    for (int depth = 0; depth < 64; ++depth) {
+      Window root = 0, child = 0;
+      int rx, ry, wx, wy;
+      unsigned mask;
+      if (!XQueryPointer(m_display, at, &root, &child, &rx, &ry, &wx, &wy, &mask) || child == 0) break;
+      found = at = child;
+    }
+    return found;
   }
 
   // Modifiers the person holds (down on the server, not pressed by the engine) would change
@@ -326,6 +374,8 @@ class X11Keyboard final : public Keyboard {
   long m_pongSerial = 0;           // the last ping answered
   SpareKeycodes::Clock::time_point m_pingSentAt{};  // when the last answered ping was sent
   Window m_silentWindow = 0;       // a window that took pings and did not answer one
+  SpareKeycodes::Clock::time_point m_mappingChangedAt{};  // the engine's last binding of a keycode
+  SpareKeycodes::Clock::time_point m_mappingSeenAt{};     // the last wait for clients to see one
 };
 
 }  // namespace

@@ -21,25 +21,38 @@ void SpareKeycodes::DropTakenSlots() {
 }
 
 void SpareKeycodes::WaitUntilRead(Clock::time_point typedAt) {
-  if (Clock::now() - typedAt >= kSettle) return;
+  // A client that takes pings is asked however long ago the key went out: a loaded machine can
+  // hold a client back for more than the settling time.
   XSync(m_display, False);
   if (m_caughtUp && m_caughtUp(typedAt)) return;
   auto age = Clock::now() - typedAt;
   if (age < kSettle) std::this_thread::sleep_for(kSettle - age);
 }
 
-Result<unsigned> SpareKeycodes::Bind(KeySym sym) {
-  if (!m_collected) {
-    m_collected = true;
-    for (unsigned kc : m_keyMap.EmptyKeycodes()) m_slots.push_back({kc});
-  }
+void SpareKeycodes::CollectOnce() {
+  if (m_collected) return;
+  m_collected = true;
+  for (unsigned kc : m_keyMap.EmptyKeycodes()) m_slots.push_back({kc});
+}
+
+size_t SpareKeycodes::Capacity() {
+  CollectOnce();
+  return m_slots.size();
+}
+
+Result<unsigned> SpareKeycodes::Bind(KeySym sym, bool& changed) {
+  changed = false;
+  CollectOnce();
   DropTakenSlots();
   if (m_slots.empty())
     return Result<unsigned>::Fail(Failure::NoFreeKeycode,
                                   "Cannot type the character: the keyboard mapping has no free keycode to bind it to");
   Slot* pick = nullptr;
   for (Slot& s : m_slots) {
-    if (s.sym == sym) return Result<unsigned>::Of(s.keycode);
+    if (s.sym == sym) {
+      s.lastTyped = std::max(s.lastTyped, Clock::now());
+      return Result<unsigned>::Of(s.keycode);
+    }
     if (!pick || s.lastTyped < pick->lastTyped) pick = &s;
   }
   if (pick->sym != NoSymbol) WaitUntilRead(pick->lastTyped);
@@ -49,6 +62,8 @@ Result<unsigned> SpareKeycodes::Bind(KeySym sym) {
   m_keyMap.SetBorrowed(pick->keycode, true);
   m_keyMap.MarkStale(static_cast<int>(pick->keycode), 1);
   pick->sym = sym;
+  pick->lastTyped = Clock::now();
+  changed = true;
   return Result<unsigned>::Of(pick->keycode);
 }
 

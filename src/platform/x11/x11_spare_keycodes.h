@@ -25,8 +25,8 @@ class SpareKeycodes {
   // A client reads a key through the keyboard mapping it fetches after the mapping changed,
   // which is the mapping of that moment, not of the key event's: a client that lags behind
   // reads a re-bound keycode as its new character. Unless the receiving client confirms it has
-  // handled the keys, a keycode keeps its binding this long after it was typed; a loaded
-  // machine delays clients by hundreds of milliseconds.
+  // handled the keys (however long ago they went out), a keycode keeps its binding this long
+  // after it was typed; a loaded machine delays clients by hundreds of milliseconds.
   static constexpr std::chrono::milliseconds kSettle{1000};
 
   SpareKeycodes(Display* display, KeyMap& keyMap, CaughtUp caughtUp)
@@ -36,10 +36,13 @@ class SpareKeycodes {
   SpareKeycodes& operator=(const SpareKeycodes&) = delete;
 
   // A keycode that types `sym` at every shift level: one already bound to it, else the least
-  // recently typed one, re-bound (once the receiving client has caught up, or after it settled).
-  // Keycodes another client has bound meanwhile leave the pool. NoFreeKeycode when the keyboard
-  // mapping has no keycode to spare.
-  Result<unsigned> Bind(KeySym sym);
+  // recently used one, re-bound (once the receiving client has caught up, or after it settled);
+  // `changed` tells whether the keyboard mapping changed. A binding counts as a use, so binding
+  // several keysyms in a row never takes back one of them. Keycodes another client has bound
+  // meanwhile leave the pool. NoFreeKeycode when the keyboard mapping has no keycode to spare.
+  Result<unsigned> Bind(KeySym sym, bool& changed);
+  // How many keycodes there are to borrow.
+  size_t Capacity();
   // `keycode` (from Bind) has just been typed.
   void Typed(unsigned keycode);
   // Gives every borrowed keycode back its empty mapping once its last key has been read.
@@ -51,6 +54,8 @@ class SpareKeycodes {
     KeySym sym = NoSymbol;
     Clock::time_point lastTyped{};
   };
+  // Takes the keyboard mapping's empty keycodes into the pool, the first time only.
+  void CollectOnce();
   // Drops slots whose keycode no longer holds what the engine left there.
   void DropTakenSlots();
   // Returns once a keycode last typed at `typedAt` may be re-bound.

@@ -39,15 +39,36 @@ struct Property {
   }
 };
 
+// How long after a window first appears in the list it counts as still being put on screen
+// while it is not yet viewable (see Settling).
+constexpr std::chrono::milliseconds kNewWindowSettle{2000};
+// How often windows that are mapped but not viewable are asked about again.
+constexpr std::chrono::milliseconds kViewableRecheck{250};
+// _NET_WM_DESKTOP of a window on every workspace, and of one whose workspace is not known.
+constexpr uint32_t kAllDesktops = 0xFFFFFFFFu;
+
 struct Client {
   std::string netName, wmName, className;
   bool hasNetName = false;
-  bool mapped = false;
+  bool mapped = false;    // the client window itself is mapped
+  bool viewable = false;  // ... and so is every ancestor: the frame the window manager put it in
   bool netHidden = false, iconic = false;
-  bool titleDirty = false, classDirty = false, stateDirty = false;
+  uint32_t desktop = kAllDesktops;  // the workspace the window is on
+  bool titleDirty = false, classDirty = false, stateDirty = false, viewableDirty = false;
+  std::chrono::steady_clock::time_point firstSeen{};
 
   const std::string& Title() const { return hasNetName && !netName.empty() ? netName : wmName; }
-  bool Visible() const { return mapped && !netHidden && !iconic; }
+  // Still being put on screen: listed, on the current workspace, neither minimised nor hidden,
+  // not yet viewable.
+  bool Settling(std::chrono::steady_clock::time_point now, uint32_t currentDesktop) const {
+    return !viewable && !netHidden && !iconic && (desktop == kAllDesktops || desktop == currentDesktop) &&
+           now - firstSeen < kNewWindowSettle;
+  }
+  // Mapped and neither minimised nor hidden. A window on another workspace counts (its frame is
+  // hidden, the window is not); a new one only once it is on screen.
+  bool Visible(std::chrono::steady_clock::time_point now, uint32_t currentDesktop) const {
+    return mapped && !netHidden && !iconic && !Settling(now, currentDesktop);
+  }
 };
 
 std::string Latin1ToUtf8(std::string_view s) {
@@ -87,6 +108,8 @@ class X11Windows final : public Windows {
     m_netMaxHorz = m_c.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
     m_netSupportingWmCheck = m_c.atom("_NET_SUPPORTING_WM_CHECK");
     m_wmState = m_c.atom("WM_STATE");
+    m_netWmDesktop = m_c.atom("_NET_WM_DESKTOP");
+    m_netCurrentDesktop = m_c.atom("_NET_CURRENT_DESKTOP");
     m_compoundText = m_c.atom("COMPOUND_TEXT");
     m_c.AddRootEventMask(PropertyChangeMask | SubstructureNotifyMask);
     m_c.AddEventHandler([this](XEvent& e) { OnEvent(e); });
@@ -97,10 +120,11 @@ class X11Windows final : public Windows {
     Refresh();
     std::vector<WindowInfo> list;
     list.reserve(m_stack.size());
+    const auto now = std::chrono::steady_clock::now();
     for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
       auto c = m_clients.find(*it);
       if (c == m_clients.end()) continue;
-      list.push_back({*it, c->second.Title(), c->second.className, c->second.Visible(), 0});
+      list.push_back({*it, c->second.Title(), c->second.className, c->second.Visible(now, m_currentDesktop), 0});
     }
     return Result<std::vector<WindowInfo>>::Of(std::move(list));
   }
@@ -133,11 +157,19 @@ class X11Windows final : public Windows {
     return exists;
   }
 
+  bool Settling(WindowHandle window) override {
+    Window w = 0;
+    if (!ToWindow(window, w) || !m_hasWm) return false;
+    Refresh();
+    const Client* c = Cached(w);
+    return c && c->Settling(std::chrono::steady_clock::now(), m_currentDesktop);
+  }
+
   bool Visible(WindowHandle window) override {
     Window w = 0;
     if (!ToWindow(window, w)) return false;
     Refresh();
-    if (const Client* c = Cached(w)) return c->Visible();
+    if (const Client* c = Cached(w)) return c->Visible(std::chrono::steady_clock::now(), m_currentDesktop);
     xcb_get_window_attributes_reply_t* r =
         xcb_get_window_attributes_reply(m_xcb, xcb_get_window_attributes(m_xcb, w), nullptr);
     bool visible = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -202,11 +234,14 @@ class X11Windows final : public Windows {
     SendToRoot(w, m_netActive, 2, CurrentTime, 0);
     XRaiseWindow(m_d, w);
     XFlush(m_d);
-    // The server's value, not the cache: an event still on its way could make a stale cache
-    // answer yes before the window manager has acted.
-    if (!WaitUntil([&] { return ActiveOnServer() == w; }))
-      return Status::Fail(Failure::SystemError, "the window manager did not activate window " + std::to_string(w));
-    return Status::Ok();
+    // The server's values, not the cache: an event still on its way could make a stale cache
+    // answer yes before the window manager has acted. The active-window property can change
+    // before the input focus does (a client that takes the focus itself sets it on its own), and
+    // keys follow the focus: the wait lasts until both say so. A window that never takes the
+    // focus (no input hint) is active all the same.
+    if (WaitUntil([&] { return ActiveOnServer() == w && FocusWithin(w); })) return Status::Ok();
+    if (ActiveOnServer() == w) return Status::Ok();
+    return Status::Fail(Failure::SystemError, "the window manager did not activate window " + std::to_string(w));
   }
 
   Status SetState(WindowHandle window, WindowState state) override {
@@ -290,16 +325,18 @@ class X11Windows final : public Windows {
     return Result<Rect>::Of(r);
   }
 
-  // The request names the client's own position (static gravity: decorations not counted), so
-  // the frame's corner lands at (x, y). Window managers differ in how they read such requests:
+  // With a window manager the request names the frame's top-left corner (north-west gravity,
+  // as a plain configure request of most clients does); without one the client is the frame.
+  // A static-gravity request (the client's own corner) would move the frame to the same place,
+  // but some window managers keep that corner as the frame's and put a window restored from
+  // maximised off by the decorations. Window managers differ in how they read such requests:
   // when the frame ends elsewhere, one more request corrects by the difference.
   Status Move(WindowHandle window, int x, int y) override {
     Window w = 0;
     Rect before;
     if (!ToWindow(window, w) || !ReadFrame(w, before)) return NoSuchWindow(window);
     if (before.left == x && before.top == y) return Status::Ok();
-    Extents e = ReadExtents(w);
-    int askX = x + e.left, askY = y + e.top;
+    int askX = x, askY = y;
     Status s = Status::Ok();
     for (int attempt = 0; attempt < 2; ++attempt) {
       RequestMove(w, askX, askY);
@@ -323,7 +360,7 @@ class X11Windows final : public Windows {
     int clientWidth = std::max(1, width - e.left - e.right);
     int clientHeight = std::max(1, height - e.top - e.bottom);
     if (m_hasWm)
-      SendToRoot(w, m_c.atom("_NET_MOVERESIZE_WINDOW"), StaticGravity | 1 << 10 | 1 << 11 | 2 << 12, 0, 0,
+      SendToRoot(w, m_c.atom("_NET_MOVERESIZE_WINDOW"), NorthWestGravity | 1 << 10 | 1 << 11 | 2 << 12, 0, 0,
                  clientWidth, clientHeight);
     else
       XResizeWindow(m_d, w, static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
@@ -445,7 +482,9 @@ class X11Windows final : public Windows {
     if (end != std::string::npos) cls.resize(end);
     return BytesToUtf8(cls);
   }
-  void ApplyState(Client& c, const Property& netState, const Property& wmState) {
+  void ApplyState(Client& c, const Property& netState, const Property& wmState, const Property& desktop) {
+    std::vector<uint32_t> d = desktop.Longs();
+    c.desktop = d.empty() ? kAllDesktops : d[0];
     c.netHidden = false;
     for (uint32_t a : netState.Longs())
       if (a == m_netHidden) c.netHidden = true;
@@ -461,21 +500,34 @@ class X11Windows final : public Windows {
         if (w == m_c.root()) {
           if (a == m_netClientListStacking || a == m_netClientList) m_stackDirty = true;
           else if (a == m_netActive) m_activeDirty = true;
-          else if (a == m_netSupportingWmCheck) m_wmDirty = m_stackDirty = m_activeDirty = true;
+          else if (a == m_netSupportingWmCheck) m_wmDirty = m_stackDirty = m_activeDirty = m_desktopDirty = true;
+          else if (a == m_netCurrentDesktop) m_desktopDirty = true;
           return;
         }
         auto it = m_clients.find(w);
         if (it == m_clients.end()) return;
         if (a == m_netWmName || a == XA_WM_NAME) it->second.titleDirty = true;
         else if (a == XA_WM_CLASS) it->second.classDirty = true;
-        else if (a == m_netWmState || a == m_wmState) it->second.stateDirty = true;
+        else if (a == m_netWmState || a == m_wmState || a == m_netWmDesktop) it->second.stateDirty = true;
         return;
       }
       case MapNotify:
-        if (auto it = m_clients.find(e.xmap.window); it != m_clients.end()) it->second.mapped = true;
+        if (auto it = m_clients.find(e.xmap.window); it != m_clients.end()) {
+          it->second.mapped = true;
+          it->second.viewableDirty = true;
+        } else if (e.xmap.event == m_c.root()) {
+          // A frame (a child of the root) was mapped: the clients inside may have become viewable.
+          for (auto& [w, c] : m_clients)
+            if (c.mapped && !c.viewable) c.viewableDirty = true;
+        }
         break;
       case UnmapNotify:
-        if (auto it = m_clients.find(e.xunmap.window); it != m_clients.end()) it->second.mapped = false;
+        if (auto it = m_clients.find(e.xunmap.window); it != m_clients.end()) {
+          it->second.mapped = it->second.viewable = false;
+        } else if (e.xunmap.event == m_c.root()) {
+          for (auto& [w, c] : m_clients)
+            if (c.viewable) c.viewableDirty = true;
+        }
         break;
       case DestroyNotify:
         if (m_clients.erase(e.xdestroywindow.window)) m_stackDirty = true;
@@ -504,22 +556,35 @@ class X11Windows final : public Windows {
 
     struct Pending {
       Window w;
-      bool title, cls, state;
-      xcb_get_property_cookie_t netName, wmName, wmClass, netState, wmState;
+      bool title, cls, state, viewable;
+      xcb_get_property_cookie_t netName, wmName, wmClass, netState, wmState, desktop;
+      xcb_get_window_attributes_cookie_t attributes;
     };
     std::vector<Pending> pending;
+    // A frame inside another window of the window manager's is shown without an event to this
+    // client: a window mapped but not yet viewable is looked at again now and then.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_viewableCheckedAt >= kViewableRecheck) {
+      m_viewableCheckedAt = now;
+      for (auto& [w, c] : m_clients)
+        if (c.mapped && !c.viewable) c.viewableDirty = true;
+    }
     for (auto& [w, c] : m_clients) {
-      if (!c.titleDirty && !c.classDirty && !c.stateDirty) continue;
-      Pending p{w, c.titleDirty, c.classDirty, c.stateDirty, {}, {}, {}, {}, {}};
+      if (!c.titleDirty && !c.classDirty && !c.stateDirty && !c.viewableDirty) continue;
+      Pending p{w, c.titleDirty, c.classDirty, c.stateDirty, c.viewableDirty, {}, {}, {}, {}, {}, {}, {}};
       if (p.title) p.netName = Ask(w, m_netWmName), p.wmName = Ask(w, XA_WM_NAME);
       if (p.cls) p.wmClass = Ask(w, XA_WM_CLASS);
-      if (p.state) p.netState = Ask(w, m_netWmState), p.wmState = Ask(w, m_wmState);
-      c.titleDirty = c.classDirty = c.stateDirty = false;
+      if (p.state) p.netState = Ask(w, m_netWmState), p.wmState = Ask(w, m_wmState), p.desktop = Ask(w, m_netWmDesktop);
+      if (p.viewable) p.attributes = xcb_get_window_attributes(m_xcb, static_cast<xcb_window_t>(w));
+      c.titleDirty = c.classDirty = c.stateDirty = c.viewableDirty = false;
       pending.push_back(p);
     }
-    xcb_get_property_cookie_t stackCookie{}, activeCookie{};
+    xcb_get_property_cookie_t stackCookie{}, activeCookie{}, desktopCookie{};
     if (stackDirty && m_hasWm) stackCookie = Ask(m_c.root(), m_netClientListStacking);
     if (activeDirty) activeCookie = Ask(m_c.root(), m_netActive);
+    const bool desktopDirty = m_desktopDirty;
+    m_desktopDirty = false;
+    if (desktopDirty) desktopCookie = Ask(m_c.root(), m_netCurrentDesktop);
 
     for (Pending& p : pending) {
       Client& c = m_clients[p.w];
@@ -531,13 +596,23 @@ class X11Windows final : public Windows {
       }
       if (p.cls) c.className = ClassOf(Take(p.wmClass));
       if (p.state) {
-        Property ns = Take(p.netState), ws = Take(p.wmState);
-        ApplyState(c, ns, ws);
+        Property ns = Take(p.netState), ws = Take(p.wmState), d = Take(p.desktop);
+        ApplyState(c, ns, ws, d);
+      }
+      if (p.viewable) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(m_xcb, p.attributes, nullptr);
+        c.viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (a) c.mapped = a->map_state != XCB_MAP_STATE_UNMAPPED;
+        free(a);
       }
     }
     if (activeDirty) {
       std::vector<uint32_t> a = Take(activeCookie).Longs();
       m_active = a.empty() ? 0 : a[0];
+    }
+    if (desktopDirty) {
+      std::vector<uint32_t> d = Take(desktopCookie).Longs();
+      m_currentDesktop = d.empty() ? 0 : d[0];
     }
     if (!stackDirty) return;
     std::vector<Window> stack;
@@ -566,7 +641,7 @@ class X11Windows final : public Windows {
     struct Fresh {
       Window w;
       xcb_get_window_attributes_cookie_t attributes;
-      xcb_get_property_cookie_t netName, wmName, wmClass, netState, wmState;
+      xcb_get_property_cookie_t netName, wmName, wmClass, netState, wmState, desktop;
     };
     std::vector<Fresh> fresh;
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -574,21 +649,24 @@ class X11Windows final : public Windows {
       if (m_clients.count(w)) continue;
       xcb_change_window_attributes(m_xcb, static_cast<xcb_window_t>(w), XCB_CW_EVENT_MASK, &mask);
       fresh.push_back({w, xcb_get_window_attributes(m_xcb, static_cast<xcb_window_t>(w)), Ask(w, m_netWmName),
-                       Ask(w, XA_WM_NAME), Ask(w, XA_WM_CLASS), Ask(w, m_netWmState), Ask(w, m_wmState)});
+                       Ask(w, XA_WM_NAME), Ask(w, XA_WM_CLASS), Ask(w, m_netWmState), Ask(w, m_wmState),
+                       Ask(w, m_netWmDesktop)});
     }
     for (Fresh& f : fresh) {
       xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(m_xcb, f.attributes, nullptr);
       Property netName = Take(f.netName), wmName = Take(f.wmName), wmClass = Take(f.wmClass);
-      Property netState = Take(f.netState), wmState = Take(f.wmState);
+      Property netState = Take(f.netState), wmState = Take(f.wmState), desktop = Take(f.desktop);
       if (!a) continue;  // gone already
       Client c;
       c.mapped = a->map_state != XCB_MAP_STATE_UNMAPPED;
+      c.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+      c.firstSeen = std::chrono::steady_clock::now();
       free(a);
       c.hasNetName = netName.present;
       c.netName = netName.bytes;
       c.wmName = TextOf(wmName);
       c.className = ClassOf(wmClass);
-      ApplyState(c, netState, wmState);
+      ApplyState(c, netState, wmState, desktop);
       m_clients.emplace(f.w, std::move(c));
     }
   }
@@ -669,6 +747,20 @@ class X11Windows final : public Windows {
   }
   bool IsMinimized(Window w) { return ReadState(w).hidden; }
 
+  // Whether the input focus is on `w` or a window inside it, so that keys reach `w`.
+  bool FocusWithin(Window w) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_d, &focus, &revert);
+    for (int depth = 0; depth < 64 && focus > PointerRoot; ++depth) {
+      if (focus == w) return true;
+      Window root = 0, parent = 0;
+      if (!QueryParent(focus, root, parent) || parent == root) return false;
+      focus = parent;
+    }
+    return false;
+  }
+
   Window ActiveOnServer() {
     std::vector<uint32_t> a = Take(Ask(m_c.root(), m_netActive)).Longs();
     return a.empty() ? 0 : a[0];
@@ -704,12 +796,12 @@ class X11Windows final : public Windows {
     return ok;
   }
 
-  void RequestMove(Window w, int clientX, int clientY) {
+  void RequestMove(Window w, int frameX, int frameY) {
     if (m_hasWm)
-      SendToRoot(w, m_c.atom("_NET_MOVERESIZE_WINDOW"), StaticGravity | 1 << 8 | 1 << 9 | 2 << 12, clientX, clientY,
+      SendToRoot(w, m_c.atom("_NET_MOVERESIZE_WINDOW"), NorthWestGravity | 1 << 8 | 1 << 9 | 2 << 12, frameX, frameY,
                  0, 0);
     else
-      XMoveWindow(m_d, w, clientX, clientY);
+      XMoveWindow(m_d, w, frameX, frameY);
     XFlush(m_d);
   }
 
@@ -777,12 +869,15 @@ class X11Windows final : public Windows {
   Display* m_d;
   xcb_connection_t* m_xcb;
   Atom m_netClientListStacking, m_netClientList, m_netActive, m_netWmName, m_netWmState, m_netHidden, m_netMaxVert,
-      m_netMaxHorz, m_netSupportingWmCheck, m_wmState, m_compoundText;
+      m_netMaxHorz, m_netSupportingWmCheck, m_wmState, m_compoundText, m_netWmDesktop, m_netCurrentDesktop;
   bool m_hasWm = false;
   bool m_stackDirty = true, m_activeDirty = true, m_wmDirty = false;
   std::vector<Window> m_stack;  // bottom to top, as the window manager lists it
   std::unordered_map<Window, Client> m_clients;
   Window m_active = 0;
+  std::chrono::steady_clock::time_point m_viewableCheckedAt{};
+  bool m_desktopDirty = true;
+  uint32_t m_currentDesktop = 0;  // _NET_CURRENT_DESKTOP
 };
 
 }  // namespace
