@@ -36,6 +36,9 @@ seed_corpus() {
     mail_split_fuzz)
       # Messages of every shape the splitter meets: encodings, nested parts, odd names.
       echo fuzz/seeds/mail_split_fuzz ;;
+    devtools_answer_fuzz)
+      # A browser's answers: an evaluated value, an error, the page list.
+      echo fuzz/seeds/devtools_answer_fuzz ;;
   esac
 }
 # The longest input a target is given (libFuzzer's default otherwise).

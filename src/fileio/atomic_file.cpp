@@ -11,6 +11,9 @@
 
 #include <cerrno>
 #include <ctime>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "fileio/live_temp_files.h"
 
@@ -33,21 +36,52 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
   return r;
 }
 
-// The writer's process id when `name` is a temporary file of the target named `base`.
-std::optional<pid_t> TempWriter(std::string_view name, std::string_view base) {
-  std::string_view prefix = ".";
-  if (name.substr(0, 1) != prefix) return std::nullopt;
-  name.remove_prefix(1);
-  if (name.substr(0, base.size()) != base) return std::nullopt;
-  name.remove_prefix(base.size());
-  if (name.substr(0, kTempTag.size()) != kTempTag) return std::nullopt;
-  name.remove_prefix(kTempTag.size());
+// The writer's process id when `name` is a temporary file of a writer of ours, whatever its
+// target: ".TARGET.tw-PID-XXXXXX".
+std::optional<pid_t> TempWriter(std::string_view name) {
+  constexpr size_t kRandomTail = 7;  // "-XXXXXX"
+  if (name.size() < 1 + kTempTag.size() + 1 + kRandomTail || name[0] != '.') return std::nullopt;
+  if (name[name.size() - kRandomTail] != '-') return std::nullopt;
+  std::string_view rest = name.substr(0, name.size() - kRandomTail);
   size_t digits = 0;
+  while (digits < rest.size() && digits < 10 && rest[rest.size() - 1 - digits] >= '0' &&
+         rest[rest.size() - 1 - digits] <= '9')
+    ++digits;
+  if (digits == 0) return std::nullopt;
+  std::string_view number = rest.substr(rest.size() - digits);
+  rest.remove_suffix(digits);
+  if (rest.size() < 1 + kTempTag.size() || rest.substr(rest.size() - kTempTag.size()) != kTempTag) return std::nullopt;
   long long pid = 0;
-  while (digits < name.size() && digits < 10 && name[digits] >= '0' && name[digits] <= '9')
-    pid = pid * 10 + (name[digits++] - '0');
-  if (digits == 0 || pid <= 0 || name.size() != digits + 7 || name[digits] != '-') return std::nullopt;
+  for (char c : number) pid = pid * 10 + (c - '0');
+  if (pid <= 0) return std::nullopt;
   return static_cast<pid_t>(pid);
+}
+
+// A temporary file is stale once it is a minute old, belongs to this user and its writer is
+// gone; `fresh` tells whether it may still become stale (it is ours but too young, or its
+// writer still runs).
+bool IsStale(int dirFd, const char* name, pid_t writer, time_t now, bool& fresh) {
+  fresh = false;
+  struct stat st {};
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (st.st_uid != ::geteuid()) return false;
+  fresh = true;
+  if (now - st.st_mtime < kStaleAfterSeconds) return false;
+  if (::kill(writer, 0) == 0 || errno != ESRCH) return false;  // the writer may still be at work
+  fresh = false;
+  return true;
+}
+
+// Folders already read whole in this process, with the temporary files found there that were
+// not stale yet: a later write looks at those again instead of reading the folder again, so
+// writing many files into a folder of many files reads it once.
+struct FolderScans {
+  std::mutex lock;
+  std::unordered_map<std::string, std::vector<std::string>> pending;
+};
+FolderScans& Scans() {
+  static FolderScans scans;
+  return scans;
 }
 
 int WriteAll(int fd, std::string_view bytes) {
@@ -98,21 +132,28 @@ std::string ResolveWriteTarget(const std::string& path) {
 
 void RemoveStaleTempFiles(const std::string& target) {
   const std::string folder = FolderOf(target);
-  const std::string base = BaseOf(target);
+  FolderScans& scans = Scans();
+  std::lock_guard<std::mutex> guard(scans.lock);
+  auto known = scans.pending.find(folder);
+  const bool scanned = known != scans.pending.end();
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   const time_t now = std::time(nullptr);
-  while (dirent* e = ::readdir(dir)) {
-    std::optional<pid_t> writer = TempWriter(e->d_name, base);
-    if (!writer) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-      continue;
-    if (st.st_uid != ::geteuid() || now - st.st_mtime < kStaleAfterSeconds) continue;
-    if (::kill(*writer, 0) == 0 || errno != ESRCH) continue;  // the writer may still be at work
-    ::unlinkat(::dirfd(dir), e->d_name, 0);
+  std::vector<std::string> stillPending;
+  auto consider = [&](const char* name) {
+    std::optional<pid_t> writer = TempWriter(name);
+    if (!writer) return;
+    bool fresh = false;
+    if (IsStale(::dirfd(dir), name, *writer, now, fresh)) ::unlinkat(::dirfd(dir), name, 0);
+    else if (fresh) stillPending.emplace_back(name);
+  };
+  if (scanned) {
+    for (const std::string& name : known->second) consider(name.c_str());
+  } else {
+    while (dirent* e = ::readdir(dir)) consider(e->d_name);
   }
   ::closedir(dir);
+  scans.pending[folder] = std::move(stillPending);
 }
 
 AtomicFile::AtomicFile(std::string target, std::string temp, int fd)

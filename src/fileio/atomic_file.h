@@ -4,9 +4,11 @@
 //
 // Temporary files are named ".NAME.tw-PID-XXXXXX" (NAME the target's name, PID the writer's
 // process id). They are removed on every path out of a write, by the signal handlers of
-// live_temp_files.h where those are installed, and otherwise by the next write to the same
-// target: a temporary file of that target older than a minute whose writer process is gone is
-// stale and removed before the next write starts.
+// live_temp_files.h where those are installed, and otherwise by a later write into the same
+// folder: a temporary file older than a minute whose writer process is gone is stale and removed
+// before the write starts. A process reads a folder for them once; later writes there look again
+// only at the temporary files that were not stale yet, so writing many files into a large folder
+// does not read it each time.
 #pragma once
 
 #include <sys/types.h>
@@ -45,7 +47,7 @@ struct AtomicStart;
 class AtomicFile {
  public:
   // Resolves the target, refuses one that exists and is not a regular file (IsFolder,
-  // NotRegular), removes stale temporary files of the target and creates a new one.
+  // NotRegular), removes stale temporary files in the target's folder and creates a new one.
   static AtomicStart Begin(const std::string& path, const AtomicWriteOptions& options = {});
 
   AtomicFile(AtomicFile&& other) noexcept;
@@ -87,8 +89,8 @@ std::string ResolveWriteTarget(const std::string& path);
 // The folder part of a path ("." for a bare name, "/" for a name in the root).
 std::string FolderOf(const std::string& path);
 
-// Removes the stale temporary files of `target` (see above). Called by Begin; exposed for the
-// writers that lock first.
+// Removes the stale temporary files in the folder of `target` (see above). Called by Begin;
+// exposed for the writers that lock first.
 void RemoveStaleTempFiles(const std::string& target);
 
 // An exclusive lock (flock) on a folder, held for the object's lifetime. Writers of files in

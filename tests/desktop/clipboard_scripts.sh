@@ -99,6 +99,19 @@ run_script bigget
 cmp -s "$work/bigget.out" "$work/big.txt"; check "GetClipBoard reads a 10 MB text exactly" $? "$(wc -c < "$work/bigget.out") bytes read: $(cat "$work/bigget.err")"
 stop_offer
 
+# An owner that stopped answering costs one time-out (3 s), not one for every target tried.
+printf 'plain' > "$work/frozen.txt"
+offer UTF8_STRING "$work/frozen.txt"
+kill -STOP "$xclip_pid"
+printf 'Let>got=before\nGetClipBoard>got\nSOWriteLn>[%%got%%]\n' > "$work/frozen.scp"
+start=$(date +%s%N)
+run_script frozen
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+kill -CONT "$xclip_pid"
+stop_offer
+[ "$took" -lt 7000 ] && grep -qx '\[before\]' "$work/frozen.out"
+check "a frozen owner offers nothing after one time-out" $? "took ${took} ms: $(cat "$work/frozen.out")"
+
 # The last server is ended with the X server by with_x.sh; none of ours may be left before that.
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

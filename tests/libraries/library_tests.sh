@@ -154,8 +154,10 @@ atoi|atoi: -123
 CASES
 ends_with system
 
-# LibLoad keeps a library loaded; LibFunc with a name loads it for the call only.
+# LibLoad keeps a library loaded; LibFunc with a name loads it for the call only. A FIFO is no
+# library: opening it would block until someone writes into it.
 : > "$TW_TESTLIB_LOG"
+mkfifo "$work/fifo.so"
 run_script lifetime "LibFunc>$L,tw_add,r,1,1
 SOWriteLn>one call: %r%
 LibLoad>$L,h
@@ -167,6 +169,8 @@ LibFunc>%h%,tw_add,r,4,4
 SOWriteLn>after LibFree: %r%
 LibLoad>$work/nosuch.so,h2
 SOWriteLn>missing library handle: %h2%
+LibLoad>$work/fifo.so,h3
+SOWriteLn>fifo handle: %h3%
 LibFree>12345
 SOWriteLn>end"
 expect_lines lifetime "$work/lifetime.out" <<'CASES'
@@ -174,12 +178,14 @@ a call by library name|one call: 2
 calls through a LibLoad handle|by handle: 6
 a freed handle is no handle|after LibFree: Unable to load DLL
 LibLoad of a missing library stores 0|missing library handle: 0
+LibLoad of a FIFO stores 0 at once|fifo handle: 0
 CASES
 ends_with lifetime
 printf 'loaded\nunloaded\nloaded\nunloaded\n' | cmp -s - "$TW_TESTLIB_LOG"
 check "a call by name loads and unloads; a handle keeps the library until LibFree" $? "$(cat "$TW_TESTLIB_LOG")"
 expect_text lifetime "$work/lifetime.err" <<'CASES'
 LibLoad of a missing library says why|nosuch.so: cannot open shared object file
+LibLoad of a FIFO says why|fifo.so is not a regular file
 LibFree of an unknown handle says so|LibFree 12345: no library was loaded with that handle
 CASES
 
@@ -201,6 +207,8 @@ LibFunc>$L,tw_add,r,1,2,3,4,5,6,7,8,9,10,11,12
 SOWriteLn>too many arguments: %r%
 LibFunc>libc.so.6,strlen,r,0
 SOWriteLn>a number where text belongs: %r%
+LibFunc>libc.so.6,abort,r
+SOWriteLn>abort: %r%
 LibFunc>$L,tw_scale:DBL,r,DBL:abc,2
 Let>r=before
 LibFunc>$L,tw_add,r,${many}1
@@ -217,6 +225,7 @@ no arguments at all|no arguments: Error Calling DLL: Access violation (SIGSEGV) 
 surplus arguments are ignored by the callee|too many arguments: 3
 more arguments than a call passes call nothing|301 arguments: before
 a number passed to a text parameter faults and is caught|a number where text belongs: Error Calling DLL: Access violation (SIGSEGV) at address (nil)
+a function that aborts is caught like a fault|abort: Error Calling DLL: Abort (SIGABRT): the function ended itself (abort, a failed assertion, or damaged memory found by the C library)
 CASES
 ends_with bad
 expect_text bad "$work/bad.err" <<'CASES'

@@ -2,6 +2,8 @@
 // steps so that the engine's pump keeps turning between them.
 #include "commands/browser/devtools_connection.h"
 
+#include "commands/browser/bounded_json.h"
+
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -184,6 +186,7 @@ Outcome DevToolsSession::Call(const std::string& method, const nlohmann::json& p
   const std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 
   bool done = false;
+  bool tooDeep = false;
   beast::error_code error;
   nlohmann::json answer;
   std::function<void()> readNext = [&] {
@@ -196,11 +199,13 @@ Outcome DevToolsSession::Call(const std::string& method, const nlohmann::json& p
       }
       const auto data = s.buffer.data();
       const char* begin = static_cast<const char*>(data.data());
-      nlohmann::json parsed = nlohmann::json::parse(begin, begin + data.size(), nullptr, false);
+      bool deep = false;
+      nlohmann::json parsed = ParseBoundedJson(std::string_view(begin, data.size()), deep);
       auto idField = parsed.is_object() ? parsed.find("id") : parsed.end();
       if (parsed.is_object() && idField != parsed.end() && idField->is_number_integer() &&
           idField->get<int64_t>() == id) {
         answer = std::move(parsed);
+        tooDeep = deep;
         done = true;
         return;
       }
@@ -221,6 +226,9 @@ Outcome DevToolsSession::Call(const std::string& method, const nlohmann::json& p
     s.Abort();
     return Fail(Failure::Closed, "the browser ended the page's session (" + Describe(error) + ")");
   }
+  if (tooDeep)
+    return Fail(Failure::Refused, "the browser's answer to " + method + " is nested deeper than " +
+                                      std::to_string(kMaxJsonDepth) + " levels");
   auto failed = answer.find("error");
   if (failed != answer.end()) {
     std::string why2 = "the browser refused " + method;

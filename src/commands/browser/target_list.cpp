@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/browser/bounded_json.h"
 #include "interp/text.h"
 
 namespace tw::browser {
@@ -21,8 +22,9 @@ bool SafeId(const std::string& id) {
 }  // namespace
 
 std::optional<std::vector<PageTarget>> ParseTargetList(std::string_view body) {
-  const nlohmann::json list = nlohmann::json::parse(body, nullptr, false);
-  if (list.is_discarded() || !list.is_array()) return std::nullopt;
+  bool tooDeep = false;
+  const nlohmann::json list = ParseBoundedJson(body, tooDeep);
+  if (tooDeep || list.is_discarded() || !list.is_array()) return std::nullopt;
   std::vector<PageTarget> pages;
   for (const nlohmann::json& entry : list) {
     if (!entry.is_object()) continue;

@@ -15,7 +15,9 @@ namespace tw::libraries {
 
 namespace {
 
-constexpr std::array<int, 4> kFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+// SIGABRT is what abort(), a failed assertion and the C library's own checks (heap corruption
+// found by malloc or free) end a process with.
+constexpr std::array<int, 5> kFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 // The guard of the call in progress (calls are made on the engine's thread, one at a time, but
 // thread_local keeps another thread's fault from jumping into this one).
@@ -51,6 +53,9 @@ std::string DescribeFault(int sig, void* address) {
     case SIGBUS: return std::string("Bus error (SIGBUS) at address ") + where;
     case SIGILL: return std::string("Illegal instruction (SIGILL) at address ") + where;
     case SIGFPE: return std::string("Arithmetic fault (SIGFPE) at address ") + where;
+    case SIGABRT:
+      return "Abort (SIGABRT): the function ended itself (abort, a failed assertion, or damaged memory "
+             "found by the C library)";
   }
   return "Signal " + std::to_string(sig);
 }

@@ -21,6 +21,13 @@ bool IsFile(const std::string& path) {
 }
 
 void* TryOpen(const std::string& name, std::string& error) {
+  // A path is opened only when it names a regular file: reading a FIFO or a device would block
+  // the engine or read something that is no library.
+  struct stat st {};
+  if (name.find('/') != std::string::npos && stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (error.empty()) error = name + " is not a regular file";
+    return nullptr;
+  }
   dlerror();
   void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {

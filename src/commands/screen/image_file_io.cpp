@@ -61,8 +61,12 @@ bool SaveImageFile(const std::string& path, ImageFormat format, const Image& ima
       if (!EncodeJpeg(image, bytes, error)) return false;
       break;
   }
-  fileio::IoResult written =
-      fileio::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  // A new picture gets the rights of any new file (0666 less the umask), as downloads do.
+  fileio::AtomicWriteOptions options;
+  options.newFileMode = 0666;
+  options.applyUmask = true;
+  fileio::IoResult written = fileio::WriteFileAtomically(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options);
   if (!written.ok()) {
     error = "cannot write " + path;
     return false;

@@ -47,6 +47,7 @@ class X11Clipboard final : public Clipboard {
 
   Result<std::optional<std::string>> Text() override {
     if (Status s = Open(); !s.ok()) return Result<std::optional<std::string>>::Fail(s);
+    m_ownerSilent = false;
     // Only what the owner offers is asked for: some owners answer any request with what they
     // have, HTML included.
     const std::optional<std::vector<::Atom>> offered = Targets();
@@ -62,6 +63,7 @@ class X11Clipboard final : public Clipboard {
 
   Result<std::optional<std::string>> Html() override {
     if (Status s = Open(); !s.ok()) return Result<std::optional<std::string>>::Fail(s);
+    m_ownerSilent = false;
     const ::Atom htmlType = Intern("text/html");
     const std::optional<std::vector<::Atom>> offered = Targets();
     if (offered && std::find(offered->begin(), offered->end(), htmlType) == offered->end())
@@ -96,7 +98,10 @@ class X11Clipboard final : public Clipboard {
   ::Atom Intern(const char* name) { return XInternAtom(m_display, name, False); }
 
   // The next event that `wanted` accepts, reading for at most `limit`; others are dropped.
+  // An owner that let one step time out counts as silent for the rest of the read, so that one
+  // read never waits longer than kOwnerTimeout for it, whatever targets it would try next.
   bool WaitFor(const std::function<bool(const XEvent&)>& wanted, XEvent& e) {
+    if (m_ownerSilent) return false;
     const Clock::time_point deadline = Clock::now() + kOwnerTimeout;
     for (;;) {
       while (XPending(m_display) > 0) {
@@ -104,7 +109,10 @@ class X11Clipboard final : public Clipboard {
         if (wanted(e)) return true;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return false;
+      if (left <= 0) {
+        m_ownerSilent = true;
+        return false;
+      }
       pollfd p{ConnectionNumber(m_display), POLLIN, 0};
       ::poll(&p, 1, static_cast<int>(left));
     }
@@ -177,6 +185,7 @@ class X11Clipboard final : public Clipboard {
   Display* m_display = nullptr;
   Window m_window = 0;
   ::Atom m_property = 0;
+  bool m_ownerSilent = false;  // the owner let a step of the current read time out
 };
 
 // The environment of the server: ours, with DISPLAY naming the server we are connected to.

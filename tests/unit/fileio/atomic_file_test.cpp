@@ -147,6 +147,49 @@ TEST(AtomicFile, TemporaryFilesOfLiveWritersStay) {
   EXPECT_TRUE(fs::exists(unrelated));
 }
 
+// A folder is read for stale temporary files once: a write into it removes those of every
+// target, names that only look alike stay, and a temporary file that was still young then is
+// looked at again by the later writes.
+TEST(AtomicFile, StaleTemporaryFilesOfAnyTargetGoAndTheFolderIsReadOnce) {
+  test::TempDir dir;
+  // A process id that no process has: a child that has ended and been reaped.
+  pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string tag = ".tw-" + std::to_string(gone) + "-";
+  struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  struct Case {
+    std::string name;
+    bool stale;  // old, of a writer that is gone: removed by the first write
+  };
+  const Case cases[] = {
+      {".other" + tag + "abcdef", true},
+      {".a.b.c" + tag + "XYZ123", true},
+      {".other.tw-" + std::to_string(getpid()) + "-abcdef", false},  // a live writer's
+      {".other.tw-x" + std::to_string(gone) + "-abcdef", false},     // not our pattern
+      {"other" + tag + "abcdef", false},                             // no leading dot
+      {".other" + tag + "abcde", false},                             // tail too short
+  };
+  for (const Case& c : cases) {
+    dir.write(c.name, "t");
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file(c.name).c_str(), old, 0), 0);
+  }
+  const std::string young = ".late" + tag + "qwerty";
+  dir.write(young, "t");  // young now: kept by the first write, stale by the next
+  ASSERT_TRUE(WriteFileAtomically(dir.file("data"), "1").ok());
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.file(c.name)), !c.stale) << c.name;
+  EXPECT_TRUE(fs::exists(dir.file(young)));
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.file(young).c_str(), old, 0), 0);
+  // Made after the folder was read: not looked for again in this process.
+  const std::string later = ".later" + tag + "qwerty";
+  dir.write(later, "t");
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.file(later).c_str(), old, 0), 0);
+  ASSERT_TRUE(WriteFileAtomically(dir.file("data"), "2").ok());
+  EXPECT_FALSE(fs::exists(dir.file(young)));
+  EXPECT_TRUE(fs::exists(dir.file(later)));
+}
+
 // SIGINT, SIGTERM and SIGHUP end a process in the middle of a write; its temporary file goes.
 TEST(TempCleanupOnSignals, RemovesTheTemporaryFilesAndEndsByTheSignal) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "commands/net/mail_split.h"
@@ -85,6 +86,39 @@ TEST(MailStore, FreeNames) {
   touch("MSG3_noext");
   EXPECT_EQ(AttachmentPath(dir, 3, "noext"), dir + "/MSG3_noext_1");
   EXPECT_EQ(InFolder(dir + "/", "x"), dir + "/x");
+  std::string cmd = "rm -rf '" + dir + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// Names the engine gives text parts and names a message gives its attachments never take each
+// other's file, whichever comes first in the message.
+TEST(MailStore, AttachmentsNamedLikeTextPartsKeepTheirOwnFile) {
+  char pattern[] = "/tmp/tw-mailstore-XXXXXX";
+  ASSERT_TRUE(mkdtemp(pattern));
+  const std::string dir = pattern;
+  const std::string message =
+      "From: a@example.org\r\nSubject: parts\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+      "--b\r\nContent-Type: text/plain\r\n\r\nhello body\r\n"
+      "--b\r\nContent-Type: text/plain\r\nContent-Disposition: attachment; filename=\"BODY3.TXT\"\r\n\r\n"
+      "the attachment\r\n"
+      "--b\r\nContent-Type: text/plain\r\n\r\ntext part 3\r\n"
+      "--b\r\nContent-Type: text/plain\r\nContent-Disposition: attachment; filename=\"BODY1.TXT\"\r\n\r\n"
+      "second attachment\r\n"
+      "--b--\r\n";
+  auto mail = ParsedMail::FromBytes(message);
+  ASSERT_TRUE(mail);
+  EXPECT_TRUE(SaveMailParts(*mail, dir, 1).empty());
+  auto read = [&](const std::string& name) {
+    std::ifstream in(dir + "/" + name);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  };
+  EXPECT_EQ(read("MSG1_BODY1.TXT"), "hello body");
+  EXPECT_EQ(read("MSG1_BODY3.TXT"), "text part 3");
+  EXPECT_EQ(read("MSG1_BODY3_1.TXT"), "the attachment");
+  EXPECT_EQ(read("MSG1_BODY1_1.TXT"), "second attachment");
   std::string cmd = "rm -rf '" + dir + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

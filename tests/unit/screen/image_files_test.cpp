@@ -1,6 +1,7 @@
 // Image files: bitmaps of every depth and layout the reader takes, PNG and JPEG through their
 // libraries, and refusals of damaged files. Reference files come from PIL.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -111,6 +112,23 @@ TEST(ImageFiles, WritesWhatOthersReadAndReadsItBack) {
   std::stringstream s;
   s << in.rdbuf();
   EXPECT_EQ(s.str(), "out.bmp BMP (7, 4) (216, 240, 162)\nout.png PNG (7, 4) (216, 240, 162)\nout.jpg JPEG (7, 4) \n");
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// A new picture file gets the rights any new file gets (0666 less the umask), as downloads do.
+TEST(ImageFiles, NewFilesFollowTheUmask) {
+  Image image(2, 2);
+  std::string dir = Temp();
+  for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    mode_t old = umask(mask);
+    std::string path = dir + "/mode" + std::to_string(mask) + ".png";
+    std::string error;
+    ASSERT_TRUE(SaveImageFile(path, ImageFormat::Png, image, error)) << error;
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << path;
+  }
   std::system(("rm -rf " + dir).c_str());
 }
 
