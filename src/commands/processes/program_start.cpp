@@ -21,6 +21,9 @@ bool StopOrExit(Engine& e) { return e.StopRequested() || (e.HasRun() && e.run0()
 
 std::string ErrnoText(int err) { return std::to_string(err) + ":" + std::strerror(err); }
 
+// How long a waited-for program has to end after SIGTERM when the run is stopped.
+constexpr int kEndGraceMs = 2000;
+
 // The program a file names when it is an executable file; empty for documents and URLs.
 // A bare name is looked for in the working folder first, then on PATH.
 std::string ExecutableOf(const std::string& file) {
@@ -41,7 +44,14 @@ int WaitForChild(Engine& e, pid_t pid, int64_t limitMs) {
   while (true) {
     ChildState st = PollChild(pid);
     if (st.ended) return st.exitCode;
-    if (StopOrExit(e)) break;
+    if (StopOrExit(e)) {
+      // A program the script waits for to the end is part of the run and ends with it.
+      if (limitMs < 0) {
+        EndProgramGroup(pid, kEndGraceMs);
+        return kStillActive;
+      }
+      break;
+    }
     int64_t waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (limitMs >= 0 && waited >= limitMs) break;
@@ -55,7 +65,8 @@ int WaitForChild(Engine& e, pid_t pid, int64_t limitMs) {
 
 StartResult WinExecAndWait32V2(Engine& e, std::string_view commandLine, StartWait wait) {
   StartResult r;
-  SpawnResult s = SpawnProgram(SplitCommandLine(commandLine));
+  SpawnResult s = SpawnProgram(SplitCommandLine(commandLine),
+                               wait == StartWait::ForEnd ? ChildLife::EndsWithEngine : ChildLife::Independent);
   if (!s.ok()) {
     r.error = s.error;
     return r;
@@ -102,7 +113,7 @@ ShellExecResult DoShellExec(Engine& e, const std::string& file, const std::strin
     }
     argv = {opener, file};
   }
-  SpawnResult s = SpawnProgram(argv);
+  SpawnResult s = SpawnProgram(argv, wait ? ChildLife::EndsWithEngine : ChildLife::Independent);
   if (!s.ok()) {
     r.ok = false;
     r.failure = ErrnoText(s.error);

@@ -56,7 +56,8 @@ ShellExecResult DoShellExec(Engine& e, const std::string& file, const std::strin
 
 // Waits until a started program ends, the script is stopped or `limitMs` (when not negative)
 // has passed. Returns the exit code, or kStillActive when it still runs; a program still
-// running is handed to the engine's reaper.
+// running is handed to the engine's reaper. A program waited for to its end (`limitMs` below 0)
+// is part of the run: when the script is stopped it is ended with its process group.
 int WaitForChild(Engine& e, pid_t pid, int64_t limitMs);
 
 }  // namespace tw

@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 extern char** environ;
 
@@ -44,9 +47,64 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// The start of a program tied to the engine: what posix_spawn does for the others, plus a
+// parent-death signal, which only the child itself can ask for. Between fork and exec only
+// async-signal-safe calls; the program's path is found before the fork.
+SpawnResult ForkTiedProgram(const std::string& path, const std::vector<char*>& args) {
+  SpawnResult result;
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    result.error = errno;
+    return result;
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    result.error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return result;
+  }
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);  // the engine is gone already
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int in = ::open("/dev/null", O_RDONLY);
+    if (in >= 0 && in != STDIN_FILENO) {
+      ::dup2(in, STDIN_FILENO);
+      ::close(in);
+    }
+    ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+    ::execve(path.c_str(), args.data(), environ);
+    const int err = errno;
+    (void)!::write(report[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int err = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof err)) {  // exec failed: the child ends at once
+    ::waitpid(pid, nullptr, 0);
+    result.error = err;
+    return result;
+  }
+  result.pid = pid;
+  return result;
+}
+
 }  // namespace
 
-SpawnResult SpawnProgram(const std::vector<std::string>& argv) {
+SpawnResult SpawnProgram(const std::vector<std::string>& argv, ChildLife life) {
   ReapForgottenChildren();
   SpawnResult result;
   if (argv.empty() || argv[0].empty()) {
@@ -57,6 +115,15 @@ SpawnResult SpawnProgram(const std::vector<std::string>& argv) {
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  if (life == ChildLife::EndsWithEngine) {
+    const std::string path = FindProgram(argv[0]);
+    if (path.empty()) {
+      const bool there = argv[0].find('/') != std::string::npos && ::access(argv[0].c_str(), F_OK) == 0;
+      result.error = there ? EACCES : ENOENT;
+      return result;
+    }
+    return ForkTiedProgram(path, args);
+  }
 
   SpawnSetup s;
   posix_spawn_file_actions_addopen(&s.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -97,6 +164,25 @@ ChildState PollChild(pid_t pid) {
     st.exitCode = 128 + WTERMSIG(status);
   }
   return st;
+}
+
+void EndProgramGroup(pid_t pid, int graceMs) {
+  if (pid <= 0) return;
+  ::kill(-pid, SIGTERM);
+  ::kill(pid, SIGTERM);  // in case it left its group
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (PollChild(pid).ended) {
+      ::kill(-pid, SIGKILL);  // what it started and left behind in its group
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 void ForgetChild(pid_t pid) {

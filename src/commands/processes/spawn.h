@@ -23,8 +23,15 @@ struct [[nodiscard]] SpawnResult {
 // standard output and error, /dev/null as standard input (the engine's own console answers are
 // read from standard input), no other open files, default signal handling, and a process group
 // of its own, so that Ctrl+C on the engine's terminal stops the script but not the programs it
-// started. An empty argv fails with ENOENT.
-SpawnResult SpawnProgram(const std::vector<std::string>& argv);
+// started. An empty argv fails with ENOENT. A program started with ChildLife::EndsWithEngine
+// also gets SIGTERM when the engine ends without ending it first (a crash, SIGKILL): the engine
+// waits for such programs, and they are part of its work.
+enum class ChildLife { Independent, EndsWithEngine };
+SpawnResult SpawnProgram(const std::vector<std::string>& argv, ChildLife life = ChildLife::Independent);
+
+// Ends a started program and everything in its process group: SIGTERM, then SIGKILL when the
+// program has not ended after `graceMs`; the program is reaped.
+void EndProgramGroup(pid_t pid, int graceMs);
 
 struct ChildState {
   bool ended = false;
