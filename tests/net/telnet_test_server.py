@@ -87,6 +87,15 @@ class Session:
             elif line == b"slow":
                 time.sleep(3)
                 self.send(b"late\r\ndevice> ")
+            elif line == b"flood":
+                # Text without end, as fast as the engine reads it; bounded, as every loop of
+                # the tests' servers is.
+                chunk = b"x" * 65536
+                until = time.monotonic() + 40
+                while time.monotonic() < until:
+                    self.send(chunk)
+                self.conn.close()
+                return
             elif line == b"quit":
                 self.send(b"bye\r\n")
                 self.conn.close()

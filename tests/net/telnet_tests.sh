@@ -98,5 +98,31 @@ wait "$p"
 took=$((SECONDS - start))
 [ "$took" -lt 20 ] && ! grep -q after "$work/stop.out"; check "Ctrl+C ends a wait" $? "took ${took}s: $(cat "$work/stop.out")"
 
+# A device that floods without end: the wait still ends at its time-out, and SIGTERM ends the
+# engine at once. What is kept of the flood stays bounded.
+flood_login="TelnetConnect>$T,t
+TelnetWaitFor>%t%,login: ,5,r
+TelnetSend>%t%,operator%CRLF%
+TelnetWaitFor>%t%,Password: ,5,r
+TelnetSend>%t%,pw-Telnet1%CRLF%
+TelnetWaitFor>%t%,device> ,5,r
+TelnetSend>%t%,flood%CRLF%"
+start=$SECONDS
+run_script flood "$flood_login
+TelnetWaitFor>%t%,never sent,3,r
+SOWriteLn>after %r%"
+took=$((SECONDS - start))
+[ "$took" -lt 25 ] && grep -q '^after' "$work/flood.out"; check "a flooding device does not hold a wait past its time-out" $? "took ${took}s: $(head -c 200 "$work/flood.out")"
+printf '%s\n' "$flood_login" "SOWriteLn>ready" "TelnetWaitFor>%t%,never sent,60,r" "SOWriteLn>after" > "$work/floodstop.scp"
+start=$SECONDS
+(cd "$work" && exec timeout 60 "$engine" run "$work/floodstop.scp" > "$work/floodstop.out" 2>&1) &
+p=$!
+for _ in $(seq 1 200); do grep -qx ready "$work/floodstop.out" 2>/dev/null && break; sleep 0.05; done
+sleep 1
+kill -TERM "$p"
+wait "$p"
+took=$((SECONDS - start))
+[ "$took" -lt 20 ] && ! grep -q after "$work/floodstop.out"; check "SIGTERM ends a wait on a flooding device" $? "took ${took}s: $(head -c 200 "$work/floodstop.out")"
+
 [ "$failures" -eq 0 ] && echo "all telnet checks passed"
 exit $((failures > 0))

@@ -21,8 +21,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a session keeps of a server that never stops talking: the oldest bytes go first.
+// What a session keeps of a server that never stops talking: the oldest bytes go first, a
+// quarter of the limit at a time, so that a flood costs a few copies per byte, not one copy of
+// everything kept per read.
 constexpr size_t kMaxKept = 64u << 20;
+constexpr size_t kKeptSlack = kMaxKept / 4;
+// The most one look at the connection reads: a server that sends without pause must not keep a
+// wait from seeing its time-out and the stop request.
+constexpr size_t kMaxReadPerLook = 1u << 20;
 
 // We send our terminal type when asked, and let the server echo and suppress go-ahead; every
 // other option is refused.
@@ -37,8 +43,12 @@ void OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
   static_cast<TelnetSession*>(user)->OnEvent(*event);
 }
 
-void KeepBounded(std::string& text) {
-  if (text.size() > kMaxKept) text.erase(0, text.size() - kMaxKept);
+// Drops the oldest bytes once `text` has grown past the limit; returns how many went.
+size_t KeepBounded(std::string& text) {
+  if (text.size() <= kMaxKept + kKeptSlack) return 0;
+  const size_t drop = text.size() - kMaxKept;
+  text.erase(0, drop);
+  return drop;
 }
 
 int MillisecondsLeft(Clock::time_point deadline) {
@@ -58,7 +68,7 @@ void TelnetSession::OnEvent(telnet_event_t& event) {
       m_log.append(event.data.buffer, event.data.size);
       m_pending.append(event.data.buffer, event.data.size);
       KeepBounded(m_log);
-      KeepBounded(m_pending);
+      m_pendingDropped += KeepBounded(m_pending);
       break;
     case TELNET_EV_SEND:
       m_outgoing.append(event.data.buffer, event.data.size);
@@ -133,11 +143,12 @@ bool TelnetSession::Receive(int waitMs) {
   const int rc = ::poll(&p, 1, waitMs);
   if (rc <= 0) return rc == 0 || errno == EINTR;
   char buffer[16384];
-  for (;;) {
+  for (size_t read = 0;;) {
     const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
     if (n > 0) {
       telnet_recv(m_telnet, buffer, static_cast<size_t>(n));
-      if (static_cast<size_t>(n) < sizeof buffer) return !m_failed;
+      read += static_cast<size_t>(n);
+      if (static_cast<size_t>(n) < sizeof buffer || read >= kMaxReadPerLook) return !m_failed;
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return !m_failed;
@@ -196,7 +207,9 @@ TelnetSession::WaitEnd TelnetSession::WaitFor(std::string_view awaited, int64_t 
     if (!keepGoing()) return WaitEnd::Stopped;
     const int left = MillisecondsLeft(deadline);
     if (left == 0) return WaitEnd::TimedOut;
+    const size_t droppedBefore = m_pendingDropped;
     const bool alive = Receive(std::min(left, 20));
+    searchFrom -= std::min(searchFrom, m_pendingDropped - droppedBefore);
     Flush(keepGoing);
     if (!alive && m_fd >= 0) Close();
   }

@@ -56,6 +56,7 @@ class TelnetSession {
   telnet_t* m_telnet = nullptr;
   std::string m_log;      // everything received (bounded, see kMaxKept)
   std::string m_pending;  // received and not yet used up by a wait
+  size_t m_pendingDropped = 0;  // bytes dropped from the front of m_pending so far
   std::string m_outgoing; // protocol bytes waiting to be written
   bool m_failed = false;
 };
