@@ -11,7 +11,7 @@ Pages:
   /latin1            ISO-8859-1 bytes with their charset named
   /plain-latin9      ISO-8859-15 bytes, no charset named
   /missing           404
-  /redirect          302 to /hello;  /redirect-loop  302 to itself
+  /redirect          302 to /hello;  /redirect-loop  302 to itself;  /redirect-to?url=U  302 to U
   /secret            basic authentication as alice / the password in SECRET_PASSWORD
   /headers           echoes User-Agent, Authorization and Via
   /echo              echoes method, content type and body; multipart forms are listed field by
@@ -83,6 +83,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/redirect-loop":
             self.send_response(302)
             self.send_header("Location", "/redirect-loop")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif path == "/redirect-to":
+            self.send_response(302)
+            self.send_header("Location", query.get("url", ["/hello"])[0])
             self.send_header("Content-Length", "0")
             self.end_headers()
         elif path == "/secret":

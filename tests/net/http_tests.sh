@@ -68,6 +68,14 @@ SOWriteLn>timeout: %r%
 Let>HTTP_TIMEOUT=2
 HTTPRequest>$H/trickle?count=6&gap=0.5,,GET,,r
 SOWriteLn>trickle: %r%
+Let>HTTP_TOTAL_TIMEOUT=2
+HTTPRequest>$H/trickle?count=20&gap=0.5,,GET,,r
+SOWriteLn>total: %r%
+Let>HTTP_TOTAL_TIMEOUT=0
+HTTPRequest>$H/redirect-to?url=file:///etc/passwd,,GET,,r
+SOWriteLn>to file: %r%
+HTTPRequest>$H/redirect-to?url=gopher://127.0.0.1/,,GET,,r
+SOWriteLn>to gopher: %r%
 SOWriteLn>done"
 expect_lines results <<'CASES'
 GET into a variable|get: Hello from the test server
@@ -84,8 +92,14 @@ HTTP_CHARSET overrides|charset set: Preis: 5 €
 HTTP_USERAGENT is sent|user-agent=TestAgent/2.0
 HTTP_TIMEOUT ends a silent server|timeout: 404 Error connecting to host
 HTTP_TIMEOUT counts from the last byte, not the start|trickle: xxxxxx
+HTTP_TOTAL_TIMEOUT ends a body that never stops coming|total: 404 Error connecting to host
+a redirect to a file is not followed|to file: 302 HTTP/1.1 302 Found
+a redirect to gopher is not followed|to gopher: 302 HTTP/1.1 302 Found
 the run goes on after failures|done
 CASES
+for why in "HTTP_TOTAL_TIMEOUT" "redirects followed" "file.*not supported\|disabled" "gopher.*not supported\|disabled"; do
+  grep -q "$why" "$work/results.err"; check "standard error says why: $why" $? "$(cat "$work/results.err")"
+done
 
 # Methods and bodies: "GET" exactly is a GET; anything else, lower-case "get" too, a POST.
 head -c 300000 /dev/urandom > "$work/upload.bin"

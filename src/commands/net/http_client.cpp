@@ -135,7 +135,9 @@ HttpOutcome PerformHttpRequest(const HttpRequest& r, HttpBodySink& sink,
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, r.verifyTls ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, r.verifyTls ? 2L : 0L);
   if (!r.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, r.caFile.c_str());
-  if (r.readTimeoutSeconds > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(r.readTimeoutSeconds));
+  const int64_t idleSeconds = r.readTimeoutSeconds > 0 ? r.readTimeoutSeconds : kDefaultIdleSeconds;
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT,
+                   static_cast<long>(r.readTimeoutSeconds > 0 ? r.readTimeoutSeconds : kDefaultConnectSeconds));
 
   if (!r.user.empty()) {
     curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
@@ -182,6 +184,8 @@ HttpOutcome PerformHttpRequest(const HttpRequest& r, HttpBodySink& sink,
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
   curl_multi_add_handle(multi.get(), h);
+  const Clock::time_point started = Clock::now();
+  bool overTime = false;
   int running = 1;
   CURLcode result = CURLE_OK;
   bool finished = false;
@@ -199,9 +203,12 @@ HttpOutcome PerformHttpRequest(const HttpRequest& r, HttpBodySink& sink,
       outcome.stopped = true;
       break;
     }
-    if (r.readTimeoutSeconds > 0 &&
-        Clock::now() - transfer.lastActivity > std::chrono::seconds(r.readTimeoutSeconds)) {
+    if (Clock::now() - transfer.lastActivity > std::chrono::seconds(idleSeconds)) {
       outcome.timedOut = true;
+      break;
+    }
+    if (r.totalTimeoutSeconds > 0 && Clock::now() - started > std::chrono::seconds(r.totalTimeoutSeconds)) {
+      outcome.timedOut = overTime = true;
       break;
     }
     curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
@@ -210,8 +217,10 @@ HttpOutcome PerformHttpRequest(const HttpRequest& r, HttpBodySink& sink,
 
   if (outcome.stopped) {
     outcome.error = "the request was stopped";
+  } else if (overTime) {
+    outcome.error = "not done within " + std::to_string(r.totalTimeoutSeconds) + " seconds (HTTP_TOTAL_TIMEOUT)";
   } else if (outcome.timedOut) {
-    outcome.error = "no data for " + std::to_string(r.readTimeoutSeconds) + " seconds";
+    outcome.error = "no data for " + std::to_string(idleSeconds) + " seconds";
   } else if (!finished) {
     outcome.error = "the request ended without a result";
   } else if (result != CURLE_OK) {

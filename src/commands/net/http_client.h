@@ -12,6 +12,11 @@
 
 namespace tw::net {
 
+// A server that accepts a connection and then says nothing, or never accepts it, does not hold
+// a request for ever when the script set no time-out.
+constexpr int64_t kDefaultConnectSeconds = 30;
+constexpr int64_t kDefaultIdleSeconds = 300;
+
 struct HttpRequest {
   std::string url;
   bool post = false;
@@ -32,7 +37,11 @@ struct HttpRequest {
   bool followRedirects = true;
   // Longest time without a byte moving either way (and for the connection to be made), in
   // seconds; 0: no limit of our own.
+  // Seconds without data before the request is given up, and the longest its connection may take
+  // to open; 0: kDefaultIdleSeconds and kDefaultConnectSeconds.
   int64_t readTimeoutSeconds = 0;
+  // Seconds the whole request may take, however steadily data comes; 0: no limit.
+  int64_t totalTimeoutSeconds = 0;
   bool verifyTls = true;
   std::string caFile;  // trusted roots instead of the system's, when not empty
 };

@@ -93,6 +93,7 @@ void vrGetWebPage(Engine& e, const std::string& params) {
   request.userAgent = e.IsSet("HTTP_USERAGENT") ? e.Setting("HTTP_USERAGENT") : kDefaultUserAgent;
   request.followRedirects = e.Setting("HTTP_REDIRECTS") != "0";
   request.readTimeoutSeconds = std::max<int64_t>(0, WholeNumber(e.Setting("HTTP_TIMEOUT")));
+  request.totalTimeoutSeconds = std::max<int64_t>(0, WholeNumber(e.Setting("HTTP_TOTAL_TIMEOUT")));
   request.verifyTls = e.Setting("TLS_VERIFY") != "0";
   if (e.IsSet("SSL_ROOT_CERT")) request.caFile = e.Setting("SSL_ROOT_CERT");
 
@@ -134,7 +135,9 @@ void vrGetWebPage(Engine& e, const std::string& params) {
     // as success.
     if (outcome.status > 0 && !(outcome.status >= 200 && outcome.status <= 299)) {
       e.PutVariable(resultName, std::to_string(outcome.status) + " " + outcome.statusLine);
-      ReportFailure(e, request.url, outcome.statusLine);
+      // After a redirect that was not followed (a loop, a scheme other than HTTP) the status
+      // line alone does not say why.
+      ReportFailure(e, request.url, outcome.error.empty() ? outcome.statusLine : outcome.statusLine + ": " + outcome.error);
     } else {
       e.PutVariable(resultName, kConnectFailure);
       ReportFailure(e, request.url, outcome.error);
