@@ -371,6 +371,7 @@ SOWriteLn>pop3 refused login: [%POP3_MSGFILES%] %POP3_RESULT%
 Let>POP3_PORT=$POP3_CLOSE
 RetrievePOP3>127.0.0.1,$POP_USER,$POP_PW,$work/f2
 SOWriteLn>pop3 dropped: [%POP3_MSGFILES%]
+SOWriteLn>pop3 dropped result: %POP3_RESULT%
 SOWriteLn>done"
 expect_lines faults <<CASES
 SMTP: a name that does not resolve|smtp no name: Unable to connect to server
@@ -386,6 +387,7 @@ CASES
 grep -q '^smtp dropped: Error: ' "$work/faults.out"; check "SMTP: a dropped connection is no success" $? "$(cat "$work/faults.out")"
 grep -q 'SMTPSendMail 127.0.0.1:[0-9]*: ' "$work/faults.err"; check "SMTP: a dropped connection is a script error" $? "$(cat "$work/faults.err")"
 grep -qx 'smtp no recipient: Error: no recipients' "$work/faults.out"; check "SMTP: no recipient" $? "$(cat "$work/faults.out")"
+grep -q '^pop3 dropped result: Error: retrieving message 2: ' "$work/faults.out"; check "POP3: a dropped connection reads as a failure" $? "$(grep 'pop3 dropped result' "$work/faults.out")"
 [ "$(ls -A "$work/f2" | tr '\n' ' ')" = "MSG1.TXT MSG1_BODY1.TXT " ]; check "POP3: no partial or temporary file of the dropped message" $? "$(ls -A "$work/f2")"
 [ -z "$(ls -A "$work/f1")" ]; check "POP3: failed logins write nothing" $? "$(ls -A "$work/f1")"
 grep -q 'no-such-host.invalid' "$work/faults.err"; check "failures are reported on standard error" $? "$(cat "$work/faults.err")"

@@ -269,9 +269,11 @@ void vrGetMail(Engine& e, const std::string& params) {
   net::MailSession session(server, KeepGoing(e), [&](int64_t bytes) { status.Bytes("Receiving", bytes); });
   std::string saved;  // "path;" of each saved message, most recent first
   bool ok = true;
+  std::string failure;  // what went wrong in the session, for the result
   auto fail = [&](const net::MailOutcome& outcome, const std::string& doing) {
     ok = false;
-    ReportFailure(e, "RetrievePOP3", where, doing + ": " + outcome.error);
+    failure = doing + ": " + outcome.error;
+    ReportFailure(e, "RetrievePOP3", where, failure);
   };
 
   std::string listing;
@@ -349,8 +351,14 @@ void vrGetMail(Engine& e, const std::string& params) {
     quit.noBody = true;
     session.Perform(quit);
   }
-  e.PutVariable("POP3_RESULT", connected && session.HadReply() ? net::ReplyLines(session.LastReply())
-                                                                : std::string(kUnableToConnect));
+  // A refusal is the server's own text. After any other failure in a session that had begun, the
+  // last reply may be an earlier success or nothing at all: the result says what failed instead,
+  // as SMTP_RESULT does.
+  std::string result = kUnableToConnect;
+  const bool refused = session.HadReply() && !session.LastReply().positive;
+  if (connected && session.HadReply() && (failure.empty() || refused)) result = net::ReplyLines(session.LastReply());
+  else if (connected && !failure.empty()) result = "Error: " + failure;
+  e.PutVariable("POP3_RESULT", result);
   if (!saved.empty()) saved.pop_back();
   e.PutVariable("POP3_MSGFILES", saved);
 }
