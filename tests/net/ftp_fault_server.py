@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """An FTP server that drops every transfer halfway: a download of any file sends half of the
 size it announced and then closes both connections, except "slow.bin", which trickles 1 kB
-every 0.1 s; an upload is cut off after its first 100 kB. Listing and log-in work. Writes its
+every 0.1 s; an upload is cut off after its first 100 kB. Listing and log-in work; a listing
+with a mask starting "endless" never ends. Writes its
 port to the file named by the first argument."""
 import socket
 import sys
@@ -43,6 +44,19 @@ def serve(conn):
                 reply("229 Entering Extended Passive Mode (|||%d|)" % data_listener.getsockname()[1])
             elif cmd == "SIZE":
                 reply("213 %d" % SIZE)
+            elif cmd == "LIST" and arg.startswith("endless"):
+                # A listing that never ends (bounded by time, as the tests' loops are).
+                reply("150 listing")
+                d = data_connection()
+                line = b"-rw-r--r--    1 ftp ftp 1 Dec 16 02:15 " + b"n" * 200 + b"\r\n"
+                until = time.monotonic() + 40
+                try:
+                    while time.monotonic() < until:
+                        d.sendall(line * 300)
+                except OSError:
+                    pass
+                d.close()
+                reply("226 done")
             elif cmd == "LIST":
                 reply("150 listing")
                 d = data_connection()

@@ -258,6 +258,15 @@ grep -q '^upload: Error: ' "$work/drop.out"; check "a dropped upload says why" $
 [ "$(cat "$work/drop/kept.bin")" = "old content" ] && [ "$(ls -A "$work/drop" | tr '\n' ' ')" = "kept.bin upload.bin " ]
 check "a dropped download keeps the old file and leaves no other" $? "$(ls -lA "$work/drop")"
 
+# A listing without end fails at its limit and writes no file.
+start=$SECONDS
+run_script endless "Let>FTP_PASSIVE=1
+FTPGetDirList>127.0.0.1,user,pw-Fault7,$FAULT_PORT,$work/endless.txt,,endless*,N
+SOWriteLn>endless: %FTP_RESULT%"
+took=$((SECONDS - start))
+grep -q '^endless: Error: the listing is larger than 64 MiB' "$work/endless.out" && [ ! -e "$work/endless.txt" ] && [ "$took" -lt 35 ]
+check "an endless listing ends at its limit" $? "took ${took}s: $(cat "$work/endless.out")"
+
 # Ctrl+C ends a slow download at once and leaves no file behind.
 mkdir "$work/stopped"
 printf '%s\n' "Let>FTP_PASSIVE=1" "SOWriteLn>ready" "FTPGetFile>$F,$work/stopped/,,slow.bin,I" "SOWriteLn>after" > "$work/stop.scp"

@@ -75,6 +75,7 @@ struct FtpSession::State {
   std::string* listing = nullptr;
   fileio::AtomicFile* file = nullptr;
   bool writeFailed = false;
+  bool listingTooLarge = false;
   int readFd = -1;
   bool readFailed = false;
   bool sending = false;
@@ -98,6 +99,10 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   s.lastActivity = Clock::now();
   if (s.listing) {
+    if (s.listing->size() + n > kMaxListingBytes) {
+      s.listingTooLarge = true;
+      return 0;  // ends the transfer
+    }
     s.listing->append(data, n);
   } else if (s.file) {
     if (!s.file->Append(std::string_view(data, n)).ok()) {
@@ -240,7 +245,9 @@ FtpOutcome RunStep(State& s) {
   } else if (!finished) {
     outcome.error = "the session ended without a result";
   } else if (result != CURLE_OK) {
-    if (s.writeFailed)
+    if (s.listingTooLarge)
+      outcome.error = "the listing is larger than " + std::to_string(kMaxListingBytes >> 20) + " MiB";
+    else if (s.writeFailed)
       outcome.error = "the local file could not be written";
     else if (s.readFailed)
       outcome.error = "the local file could not be read";
@@ -292,6 +299,7 @@ FtpOutcome FtpSession::List(const std::string& folder, const std::string& mask, 
   const std::string request = "LIST " + mask;
   if (!mask.empty()) curl_easy_setopt(s.easy, CURLOPT_CUSTOMREQUEST, request.c_str());
   s.listing = &listing;
+  s.listingTooLarge = false;
   s.name.clear();
   FtpOutcome outcome = RunStep(s);
   s.listing = nullptr;

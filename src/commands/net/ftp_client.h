@@ -12,6 +12,9 @@
 
 namespace tw::net {
 
+// The longest listing kept: a server whose listing never ends fails the step here.
+constexpr size_t kMaxListingBytes = 64u << 20;
+
 enum class FtpTls {
   None,
   Implicit,  // TLS from the first byte (ftps://)

@@ -56,6 +56,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     }
     return n;
   }
+  if (t.sink->memory.size() + n > kMaxBodyInMemory) {
+    t.sink->tooLarge = true;
+    return 0;  // ends the transfer
+  }
   t.sink->memory.append(data, n);
   return n;
 }
@@ -224,8 +228,12 @@ HttpOutcome PerformHttpRequest(const HttpRequest& r, HttpBodySink& sink,
   } else if (!finished) {
     outcome.error = "the request ended without a result";
   } else if (result != CURLE_OK) {
-    outcome.error = sink.writeFailed ? std::string("the body could not be written")
-                                     : WithoutSecrets(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result), r);
+    if (sink.tooLarge)
+      outcome.error = "the answer is larger than " + std::to_string(kMaxBodyInMemory >> 20) +
+                      " MiB: give HTTPRequest a file to save it in";
+    else
+      outcome.error = sink.writeFailed ? std::string("the body could not be written")
+                                       : WithoutSecrets(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result), r);
   } else {
     outcome.completed = true;
   }

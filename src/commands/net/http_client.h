@@ -48,11 +48,15 @@ struct HttpRequest {
 
 // Where a successful response's body goes: into `memory`, or appended to `file` when it is set.
 // Bodies of other responses (errors, redirects not followed) go nowhere.
+// The largest body kept in memory (for a variable); a larger one must go to a file.
+constexpr size_t kMaxBodyInMemory = 512u << 20;
+
 struct HttpBodySink {
   fileio::AtomicFile* file = nullptr;
   bool discard = false;  // receive the body but keep nothing (a file that could not be begun)
   std::string memory;
   bool writeFailed = false;  // appending to `file` failed; the transfer was ended
+  bool tooLarge = false;     // `memory` would have grown past kMaxBodyInMemory; the transfer was ended
 };
 
 struct HttpOutcome {
