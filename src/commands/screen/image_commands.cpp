@@ -268,6 +268,9 @@ void vrCompareBitmaps(Engine& e, const std::string& params) {
   e.PutVariable(p[2], std::to_string(result));
 }
 
+// The largest capture: about twelve 4K screens, 400 MB in memory.
+constexpr int64_t kMaxCapturePixels = 100'000'000;
+
 // SCP>left,top,right,bottom,file
 // SCREENCAP_RESULT: 0 saved, 1 a file name of no known kind, 2 capture or save failed, 3 no name.
 void vrScreenCapture(Engine& e, const std::string& params) {
@@ -278,7 +281,14 @@ void vrScreenCapture(Engine& e, const std::string& params) {
   std::string file = e.GetVariable(p[4]);
   if (!DesktopReady(e)) return;
   Image image;
-  platform::Status captured = e.desktop().screen().Capture({left, top, right, bottom}, image);
+  // An area far beyond any screen would take gigabytes (outside the screen is black).
+  const int64_t pixels = std::max<int64_t>(0, int64_t(right) - left) * std::max<int64_t>(0, int64_t(bottom) - top);
+  platform::Status captured =
+      pixels > kMaxCapturePixels
+          ? platform::Status::Fail(platform::Failure::Unsupported,
+                                   "the area has " + std::to_string(pixels) + " pixels; at most " +
+                                       std::to_string(kMaxCapturePixels) + " are captured")
+          : e.desktop().screen().Capture({left, top, right, bottom}, image);
   std::string upper = Upper(file);
   int result;
   if (file.empty()) {
