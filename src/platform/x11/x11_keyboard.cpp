@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "interp/text.h"
@@ -214,18 +215,22 @@ class X11Keyboard final : public Keyboard {
     e.xclient.data.l[1] = serial;
     e.xclient.data.l[2] = static_cast<long>(target);
     XSendEvent(m_display, target, False, NoEventMask, &e);
-    auto deadline = sentAt + kPingPatience;
+    // A client that has answered before is slow, not silent: a loaded machine can hold it back
+    // for seconds, and giving up on it would re-bind a keycode it has not read yet.
+    const bool answeredBefore = m_answering.count(target) != 0;
+    auto deadline = sentAt + (answeredBefore ? kSlowClientPatience : kPingPatience);
     for (;;) {
       m_connection.Pump();
       if (m_pongSerial == serial) break;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) {
         // A client that never answers would cost the patience on every re-binding.
-        m_silentWindow = target;
+        if (!answeredBefore) m_silentWindow = target;
         return false;
       }
       m_connection.WaitForEvents(static_cast<int>(std::min<long long>(left, 50)));
     }
+    m_answering.insert(target);
     m_pingSentAt = sentAt;
     return true;
   }
@@ -357,6 +362,8 @@ class X11Keyboard final : public Keyboard {
 
   // How long a client that takes pings may take to answer one before it counts as not answering.
   static constexpr std::chrono::seconds kPingPatience{5};
+  // ... and one that has answered before.
+  static constexpr std::chrono::seconds kSlowClientPatience{20};
 
   Connection& m_connection;
   Display* m_display;
@@ -373,7 +380,8 @@ class X11Keyboard final : public Keyboard {
   long m_pingSerial = 0;           // the last ping sent to the client with the focus
   long m_pongSerial = 0;           // the last ping answered
   SpareKeycodes::Clock::time_point m_pingSentAt{};  // when the last answered ping was sent
-  Window m_silentWindow = 0;       // a window that took pings and did not answer one
+  Window m_silentWindow = 0;       // a window that took pings and never answered one
+  std::unordered_set<Window> m_answering;  // windows that have answered a ping
   SpareKeycodes::Clock::time_point m_mappingChangedAt{};  // the engine's last binding of a keycode
   SpareKeycodes::Clock::time_point m_mappingSeenAt{};     // the last wait for clients to see one
 };

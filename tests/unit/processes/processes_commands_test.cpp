@@ -114,8 +114,8 @@ TEST(RunProgram, WaitForTheEndEndsWhenTheScriptIsStopped) {
   }
   EXPECT_EQ(r.out, "");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-  // The program itself keeps running.
-  EXPECT_EQ(FindProcesses(sleeper.path()).size(), 1u);
+  // A program the script waits for is part of the run: it ends with it.
+  EXPECT_EQ(FindProcesses(sleeper.path()).size(), 0u);
 }
 
 TEST(RunProgram, ElevatedStartsGoThroughPkexec) {
