@@ -86,17 +86,23 @@ actual=$(head -c "$(printf 'operator\r\npw-Telnet1\r\nttype\r\necho a, b,c\r\nec
 ! grep -q "after close\|^x" "$work/telnet-received"; check "nothing is sent after a close or to a bad reference" $? "$(od -c "$work/telnet-received" | tail -5)"
 grep -q 'cannot connect' "$work/session.err"; check "a refused connection says why" $? "$(cat "$work/session.err")"
 
+# stops_at_once NAME SIGNAL PAUSE LABEL: runs $work/NAME.scp in the background, sends it SIGNAL
+# PAUSE seconds after it printed "ready", and checks that it ended at once, before "after".
+stops_at_once() {
+  local start=$SECONDS p took
+  (cd "$work" && exec timeout 60 "$engine" run "$work/$1.scp" > "$work/$1.out" 2>&1) &
+  p=$!
+  for _ in $(seq 1 200); do grep -qx ready "$work/$1.out" 2>/dev/null && break; sleep 0.05; done
+  sleep "$3"
+  kill -"$2" "$p"
+  wait "$p"
+  took=$((SECONDS - start))
+  [ "$took" -lt 20 ] && ! grep -q after "$work/$1.out"; check "$4" $? "took ${took}s: $(head -c 200 "$work/$1.out")"
+}
+
 # Ctrl+C ends a long wait at once.
 printf '%s\n' "TelnetConnect>$T,t" "SOWriteLn>ready" "TelnetWaitFor>%t%,never sent,60,r" "SOWriteLn>after" > "$work/stop.scp"
-start=$SECONDS
-(cd "$work" && exec timeout 60 "$engine" run "$work/stop.scp" > "$work/stop.out" 2>&1) &
-p=$!
-for _ in $(seq 1 200); do grep -qx ready "$work/stop.out" 2>/dev/null && break; sleep 0.05; done
-sleep 0.5
-kill -INT "$p"
-wait "$p"
-took=$((SECONDS - start))
-[ "$took" -lt 20 ] && ! grep -q after "$work/stop.out"; check "Ctrl+C ends a wait" $? "took ${took}s: $(cat "$work/stop.out")"
+stops_at_once stop INT 0.5 "Ctrl+C ends a wait"
 
 # A device that floods without end: the wait still ends at its time-out, and SIGTERM ends the
 # engine at once. What is kept of the flood stays bounded.
@@ -114,15 +120,7 @@ SOWriteLn>after %r%"
 took=$((SECONDS - start))
 [ "$took" -lt 25 ] && grep -q '^after' "$work/flood.out"; check "a flooding device does not hold a wait past its time-out" $? "took ${took}s: $(head -c 200 "$work/flood.out")"
 printf '%s\n' "$flood_login" "SOWriteLn>ready" "TelnetWaitFor>%t%,never sent,60,r" "SOWriteLn>after" > "$work/floodstop.scp"
-start=$SECONDS
-(cd "$work" && exec timeout 60 "$engine" run "$work/floodstop.scp" > "$work/floodstop.out" 2>&1) &
-p=$!
-for _ in $(seq 1 200); do grep -qx ready "$work/floodstop.out" 2>/dev/null && break; sleep 0.05; done
-sleep 1
-kill -TERM "$p"
-wait "$p"
-took=$((SECONDS - start))
-[ "$took" -lt 20 ] && ! grep -q after "$work/floodstop.out"; check "SIGTERM ends a wait on a flooding device" $? "took ${took}s: $(head -c 200 "$work/floodstop.out")"
+stops_at_once floodstop TERM 1 "SIGTERM ends a wait on a flooding device"
 
 [ "$failures" -eq 0 ] && echo "all telnet checks passed"
 exit $((failures > 0))
