@@ -22,6 +22,7 @@ Pages:
                      sends N bytes "x", one every G seconds; with S, promises one byte more and
                      then waits S seconds
   /bytes?n=N         N bytes of a repeating pattern (benchmarks)
+  /big-header?n=N    a header line of N bytes (default 20 MB)
 """
 import email.parser
 import email.policy
@@ -90,6 +91,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Location", query.get("url", ["/hello"])[0])
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif path == "/big-header":
+            self.send_response(200)
+            try:
+                self.send_header("X-Big", "a" * int(query.get("n", ["20000000"])[0]))
+                self.send_header("Content-Length", "2")
+                self.end_headers()
+                self.wfile.write(b"ok")
+            except OSError:
+                pass  # the client gave up on the header
         elif path == "/secret":
             import base64
             expected = "Basic " + base64.b64encode(("alice:" + SECRET_PASSWORD).encode()).decode()

@@ -76,6 +76,8 @@ HTTPRequest>$H/redirect-to?url=file:///etc/passwd,,GET,,r
 SOWriteLn>to file: %r%
 HTTPRequest>$H/redirect-to?url=gopher://127.0.0.1/,,GET,,r
 SOWriteLn>to gopher: %r%
+HTTPRequest>$H/big-header,,GET,,r
+SOWriteLn>big header: %r%
 SOWriteLn>done"
 expect_lines results <<'CASES'
 GET into a variable|get: Hello from the test server
@@ -95,9 +97,10 @@ HTTP_TIMEOUT counts from the last byte, not the start|trickle: xxxxxx
 HTTP_TOTAL_TIMEOUT ends a body that never stops coming|total: 404 Error connecting to host
 a redirect to a file is not followed|to file: 302 HTTP/1.1 302 Found
 a redirect to gopher is not followed|to gopher: 302 HTTP/1.1 302 Found
+a 20 MB header is refused|big header: 404 Error connecting to host
 the run goes on after failures|done
 CASES
-for why in "HTTP_TOTAL_TIMEOUT" "redirects followed" "file.*not supported\|disabled" "gopher.*not supported\|disabled"; do
+for why in "HTTP_TOTAL_TIMEOUT" "redirects followed" "file.*not supported\|disabled" "gopher.*not supported\|disabled" "headers are too large"; do
   grep -q "$why" "$work/results.err"; check "standard error says why: $why" $? "$(cat "$work/results.err")"
 done
 

@@ -23,7 +23,16 @@ struct Transfer {
   HttpOutcome* outcome = nullptr;
   Clock::time_point lastActivity = Clock::now();
   curl_off_t lastUp = 0;
+  bool bodyStarted = false;
 };
+
+// libcurl reports headers it refuses to buffer (more than 100 KiB) as running out of memory.
+bool HeaderRefused(CURLcode result, const Transfer& t) {
+#if LIBCURL_VERSION_NUM >= 0x080600
+  if (result == CURLE_TOO_LARGE) return true;
+#endif
+  return result == CURLE_OUT_OF_MEMORY && !t.bodyStarted;
+}
 
 bool IsSuccessStatus(long status) { return status >= 200 && status <= 299; }
 
@@ -48,6 +57,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   Transfer& t = *static_cast<Transfer*>(user);
   const size_t n = size * count;
   t.lastActivity = Clock::now();
+  t.bodyStarted = true;
   if (!IsSuccessStatus(t.outcome->status) || t.sink->discard) return n;
   if (t.sink->file) {
     if (!t.sink->file->Append(std::string_view(data, n)).ok()) {
@@ -231,6 +241,8 @@ HttpOutcome PerformHttpRequest(const HttpRequest& r, HttpBodySink& sink,
     if (sink.tooLarge)
       outcome.error = "the answer is larger than " + std::to_string(kMaxBodyInMemory >> 20) +
                       " MiB: give HTTPRequest a file to save it in";
+    else if (HeaderRefused(result, transfer))
+      outcome.error = "the answer's headers are too large (libcurl takes at most 100 KiB of them)";
     else
       outcome.error = sink.writeFailed ? std::string("the body could not be written")
                                        : WithoutSecrets(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result), r);
