@@ -6,6 +6,8 @@
 #       smtp-greet-refuse  an SMTP server whose greeting refuses the session (554)
 #       pop3-close    a POP3 server with two messages that drops the connection in the middle of
 #                     the second
+#       pop3-endless  a POP3 server listing one message of 100 bytes whose RETR never ends
+#       pop3-endless-list  a POP3 server whose LIST never ends
 import socketserver
 import sys
 import time
@@ -31,8 +33,17 @@ class Handler(socketserver.StreamRequestHandler):
             self.rfile.readline()
         elif mode == "smtp-close":
             self.smtp_close()
-        elif mode == "pop3-close":
+        elif mode in ("pop3-close", "pop3-endless", "pop3-endless-list"):
             self.pop3_close()
+
+    def endless(self, chunk):
+        """Sends chunk again and again until the client hangs up (or two minutes pass)."""
+        end = time.monotonic() + 120
+        try:
+            while time.monotonic() < end:
+                self.wfile.write(chunk)
+        except OSError:
+            pass
 
     def smtp_close(self):
         self.say("220 mail.test ready")
@@ -65,6 +76,16 @@ class Handler(socketserver.StreamRequestHandler):
                 self.say("-ERR no capabilities")
             elif verb in (b"USER", b"PASS", b"NOOP"):
                 self.say("+OK")
+            elif verb == b"LIST" and mode == "pop3-endless-list":
+                self.say("+OK")
+                self.endless(b"".join(b"%d 100\r\n" % n for n in range(1, 5000)))
+                return
+            elif verb == b"LIST" and mode == "pop3-endless":
+                self.say("+OK 1 messages\r\n1 100\r\n.")
+            elif verb == b"RETR" and mode == "pop3-endless":
+                self.say("+OK 100 octets")
+                self.endless(FIRST)
+                return
             elif verb == b"LIST":
                 self.say("+OK 2 messages\r\n1 %d\r\n2 %d\r\n." % (len(FIRST), len(SECOND)))
             elif verb == b"RETR" and words[1:] == [b"1"]:

@@ -338,7 +338,9 @@ start_fault_server silent || exit 1; SILENT=$FAULT_PORT
 start_fault_server smtp-close || exit 1; SMTP_CLOSE=$FAULT_PORT
 start_fault_server smtp-greet-refuse || exit 1; SMTP_REFUSE=$FAULT_PORT
 start_fault_server pop3-close || exit 1; POP3_CLOSE=$FAULT_PORT
-mkdir -p "$work/f1" "$work/f2"
+start_fault_server pop3-endless || exit 1; POP3_ENDLESS=$FAULT_PORT
+start_fault_server pop3-endless-list || exit 1; POP3_ENDLESS_LIST=$FAULT_PORT
+mkdir -p "$work/f1" "$work/f2" "$work/f3"
 run_script faults "Let>SENDMAIL_STATUS=0
 Let>POP3_STATUS=0
 Let>SMTP_TIMEOUT=2
@@ -372,6 +374,12 @@ Let>POP3_PORT=$POP3_CLOSE
 RetrievePOP3>127.0.0.1,$POP_USER,$POP_PW,$work/f2
 SOWriteLn>pop3 dropped: [%POP3_MSGFILES%]
 SOWriteLn>pop3 dropped result: %POP3_RESULT%
+Let>POP3_PORT=$POP3_ENDLESS
+RetrievePOP3>127.0.0.1,$POP_USER,$POP_PW,$work/f3
+SOWriteLn>pop3 endless message: [%POP3_MSGFILES%] %POP3_RESULT%
+Let>POP3_PORT=$POP3_ENDLESS_LIST
+RetrievePOP3>127.0.0.1,$POP_USER,$POP_PW,$work/f3
+SOWriteLn>pop3 endless listing: [%POP3_MSGFILES%] %POP3_RESULT%
 SOWriteLn>done"
 expect_lines faults <<CASES
 SMTP: a name that does not resolve|smtp no name: Unable to connect to server
@@ -382,6 +390,8 @@ POP3: a name that does not resolve|pop3 no name: Unable to connect to server []
 POP3: a server silent past POP3_TIMEOUT|pop3 silent: Unable to connect to server []
 POP3: a refused login gives the server's text|pop3 refused login: [] [AUTH] Authentication failed.
 POP3: a dropped connection keeps the messages saved before it|pop3 dropped: [$work/f2/MSG1.TXT]
+POP3: a message far beyond its listed size is refused|pop3 endless message: [] Error: retrieving message 1: the message is larger than 65736 bytes (its listed size 100); nothing of it was kept
+POP3: a listing that never ends is refused|pop3 endless listing: [] Error: listing the mailbox: the listing is larger than 64 MiB
 the run goes on after every fault|done
 CASES
 grep -q '^smtp dropped: Error: ' "$work/faults.out"; check "SMTP: a dropped connection is no success" $? "$(cat "$work/faults.out")"
@@ -390,6 +400,7 @@ grep -qx 'smtp no recipient: Error: no recipients' "$work/faults.out"; check "SM
 grep -q '^pop3 dropped result: Error: retrieving message 2: ' "$work/faults.out"; check "POP3: a dropped connection reads as a failure" $? "$(grep 'pop3 dropped result' "$work/faults.out")"
 [ "$(ls -A "$work/f2" | tr '\n' ' ')" = "MSG1.TXT MSG1_BODY1.TXT " ]; check "POP3: no partial or temporary file of the dropped message" $? "$(ls -A "$work/f2")"
 [ -z "$(ls -A "$work/f1")" ]; check "POP3: failed logins write nothing" $? "$(ls -A "$work/f1")"
+[ -z "$(ls -A "$work/f3")" ]; check "POP3: nothing is kept of a message that never ends" $? "$(ls -A "$work/f3")"
 grep -q 'no-such-host.invalid' "$work/faults.err"; check "failures are reported on standard error" $? "$(cat "$work/faults.err")"
 ! grep -q "$SMTP_PW\|$POP_PW\|wrong-Pw-77\|Wrong-Pop-pw" "$work"/*.err; check "passwords stay out of messages" $? "$(grep -l "$SMTP_PW\|$POP_PW" "$work"/*.err)"
 

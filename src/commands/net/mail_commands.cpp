@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +53,11 @@ constexpr const char* kUnableToConnect = "Unable to connect to server";
 constexpr const char* kNoOutputFolder = "Err: Output Directory Does Not Exist";
 constexpr const char* kDefaultSenderName = "Tarnwick User";
 constexpr int64_t kDefaultPop3TimeoutSeconds = 5;
+// What a POP3 server may send: a mailbox listing, and a message, which may exceed the size the
+// listing gave it (a server counting bare line ends) by twice that and 64 KiB, never 1 GiB.
+constexpr size_t kMaxPop3ListingBytes = size_t{64} << 20;
+constexpr int64_t kMaxPop3MessageBytes = int64_t{1} << 30;
+constexpr int64_t kListedSizeSlack = 64 << 10;
 
 bool StopOrExit(Engine& e) { return e.StopRequested() || (e.HasRun() && e.run0().Terminated); }
 
@@ -279,11 +285,17 @@ void vrGetMail(Engine& e, const std::string& params) {
   std::string listing;
   net::MailTransfer list;
   list.path = "/";
+  bool listingTooLarge = false;
   list.onData = [&](std::string_view data) {
+    if (listing.size() + data.size() > kMaxPop3ListingBytes) return !(listingTooLarge = true);
     listing.append(data);
     return true;
   };
   net::MailOutcome outcome = session.Perform(list);
+  if (listingTooLarge) {
+    listing.clear();
+    outcome.error = "the listing is larger than " + std::to_string(kMaxPop3ListingBytes >> 20) + " MiB";
+  }
   if (!outcome.completed) fail(outcome, "listing the mailbox");
   const bool connected = outcome.completed || !outcome.connectFailed;
 
@@ -314,8 +326,23 @@ void vrGetMail(Engine& e, const std::string& params) {
     status.Text("Retrieving message " + number);
     net::MailTransfer retrieve;
     retrieve.path = "/" + number;
-    retrieve.onData = [&](std::string_view data) { return begun.file->Append(data).ok(); };
+    int64_t allowed = std::min(kMaxPop3MessageBytes, std::max<int64_t>(size, 0) * 2 + kListedSizeSlack);
+    if (sizeLimit > 0) allowed = std::min(allowed, sizeLimit * 1024);
+    int64_t received = 0;
+    bool tooLarge = false;
+    retrieve.onData = [&](std::string_view data) {
+      received += static_cast<int64_t>(data.size());
+      if (received > allowed) return !(tooLarge = true);
+      return begun.file->Append(data).ok();
+    };
     outcome = session.Perform(retrieve);
+    if (tooLarge) {
+      outcome.completed = false;
+      outcome.error = "the message is larger than " + std::to_string(allowed) +
+                      " bytes (its listed size " + std::to_string(size) +
+                      (sizeLimit > 0 ? ", POP3_MSGSIZELIMIT " + std::to_string(sizeLimit) + " KB" : std::string()) +
+                      "); nothing of it was kept";
+    }
     if (!outcome.completed) {
       fail(outcome, "retrieving message " + number);
       break;
