@@ -5,6 +5,7 @@
 #include <bitset>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -101,7 +102,7 @@ class X11Keyboard final : public Keyboard {
     for (KeySym sym : wanted) {
       bool changed = false;
       if (!m_spares.Bind(sym, changed).ok()) break;
-      if (changed) m_mappingChangedAt = SpareKeycodes::Clock::now();
+      if (changed) NoteMappingChanged();
     }
   }
 
@@ -169,7 +170,7 @@ class X11Keyboard final : public Keyboard {
       if (!bound.ok()) return bound.status;
       keycode = bound.value;
       borrowed = true;
-      if (changed) m_mappingChangedAt = SpareKeycodes::Clock::now();
+      if (changed) NoteMappingChanged();
       AwaitMappingSeen();
     }
     bool suspended = false;
@@ -192,8 +193,24 @@ class X11Keyboard final : public Keyboard {
   void AwaitMappingSeen() {
     if (m_mappingChangedAt <= m_mappingSeenAt) return;
     XSync(m_display, False);
-    ClientCaughtUp(m_mappingChangedAt);
+    if (!ClientCaughtUp(m_mappingChangedAt) && m_changesCrowded) {
+      auto age = SpareKeycodes::Clock::now() - m_mappingChangedAt;
+      if (age < kCrowdedSettle) std::this_thread::sleep_for(kCrowdedSettle - age);
+    }
+    m_changesCrowded = false;
     m_mappingSeenAt = SpareKeycodes::Clock::now();
+  }
+
+  // Xlib refreshes its copy of the mapping when a change is announced, fetching the keycodes
+  // announced so far; a change announced while that fetch is under way is forgotten until the
+  // client handles its notification, and a key of that keycode read meanwhile (Tk reads keys as
+  // it queues them) reads as the keycode's old character. Only a change close behind another
+  // can meet a fetch under way: after such changes, a client that takes no pings is given time
+  // to handle them all before a borrowed key goes out.
+  void NoteMappingChanged() {
+    auto now = SpareKeycodes::Clock::now();
+    if (now - m_mappingChangedAt < SpareKeycodes::kSettle) m_changesCrowded = true;
+    m_mappingChangedAt = now;
   }
 
   // Whether the client with the focus has handled every key event sent before `typedAt`: it
@@ -362,6 +379,9 @@ class X11Keyboard final : public Keyboard {
 
   // How long a client that takes pings may take to answer one before it counts as not answering.
   static constexpr std::chrono::seconds kPingPatience{5};
+  // How long a client that takes no pings is given to handle changes of the mapping made close
+  // together, before a key bound by them goes out.
+  static constexpr std::chrono::milliseconds kCrowdedSettle{200};
   // ... and one that has answered before.
   static constexpr std::chrono::seconds kSlowClientPatience{20};
 
@@ -384,6 +404,7 @@ class X11Keyboard final : public Keyboard {
   std::unordered_set<Window> m_answering;  // windows that have answered a ping
   SpareKeycodes::Clock::time_point m_mappingChangedAt{};  // the engine's last binding of a keycode
   SpareKeycodes::Clock::time_point m_mappingSeenAt{};     // the last wait for clients to see one
+  bool m_changesCrowded = false;  // a change came less than the settling time after the one before
 };
 
 }  // namespace
