@@ -254,6 +254,7 @@ void HeadlessDialog::Add(const FormObject& form, bool root) {
   o.className = form.className;
   m_objects.push_back(std::move(o));
   const size_t index = m_objects.size() - 1;
+  if (!m_objects[index].name.empty()) m_byName.try_emplace(LowerAscii(m_objects[index].name), index);
   for (const FormProperty& p : form.properties) {
     std::optional<std::string> text = FormValueText(p.value);
     if (text) Set(index, p.name, *text);
@@ -268,9 +269,8 @@ HeadlessDialog::Object* HeadlessDialog::Find(std::string_view object) {
 
 const HeadlessDialog::Object* HeadlessDialog::Find(std::string_view object) const {
   if (object.empty()) return &m_objects[0];
-  for (size_t i = 1; i < m_objects.size(); ++i)
-    if (!m_objects[i].name.empty() && EqualsNoCase(m_objects[i].name, object)) return &m_objects[i];
-  return nullptr;
+  auto it = m_byName.find(LowerAscii(object));
+  return it == m_byName.end() ? nullptr : &m_objects[it->second];
 }
 
 std::vector<std::pair<std::string, std::string>> HeadlessDialog::Objects() const {
@@ -325,7 +325,10 @@ bool HeadlessDialog::Set(size_t index, std::string_view property, std::string_vi
       return true;
     }
     if (v->empty() || (Find(*v) && Find(*v) != o)) return false;
+    auto old = m_byName.find(LowerAscii(o->name));
+    if (old != m_byName.end() && old->second == index) m_byName.erase(old);
     o->name = *v;
+    m_byName[LowerAscii(o->name)] = index;
     return true;
   }
   o->values[d->name] = *v;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dialogs.h"
@@ -53,6 +54,7 @@ class HeadlessDialog final : public platform::DialogWindow {
 
   std::string m_name;
   std::vector<Object> m_objects;  // [0] is the dialog itself
+  std::unordered_map<std::string, size_t> m_byName;  // lower-case name: the first object of that name
   std::string m_action = "0";
 };
 

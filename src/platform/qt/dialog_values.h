@@ -18,6 +18,8 @@ namespace tw::platform::qt {
 QString ToQ(std::string_view text);
 std::string FromQ(const QString& text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// `text` with the letters EqualsNoCase matches alike folded to one (a key for names).
+std::string LowerAscii(std::string_view text);
 
 // A whole number as written ("12", "-3", "+4"); nothing for anything else.
 std::optional<long> ParseInteger(std::string_view text);

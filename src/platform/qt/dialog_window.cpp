@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/qt/dialog_events.h"
 #include "platform/qt/dialog_properties.h"
@@ -111,8 +112,11 @@ bool QtDialog::Build(const FormObject& form, std::string* reason) {
         SetObjectProperty(*this, r, "Menu", o->name);
         break;
       }
+  std::vector<QWidget*> containers;
+  std::unordered_set<QWidget*> seen;
   for (auto& o : m_objects)
-    if (!IsMenuKind(o->kind) && o->widget) Realign(ContainerOf(*o));
+    if (!IsMenuKind(o->kind) && o->widget && seen.insert(ContainerOf(*o)).second) containers.push_back(ContainerOf(*o));
+  for (QWidget* container : containers) Realign(container);
   ApplyTabOrder();
   NameForAccessibility(m_form);
   loading = false;
@@ -151,7 +155,9 @@ DialogObject* QtDialog::AddObject(const FormObject& clause, DialogObject* parent
   object->className = clause.className;
   object->kind = *kind;
   object->parent = parent;
+  object->order = m_objects.size();
   if (!object->name.empty() && Find(object->name)) object->name = UniqueName(*object);
+  if (!object->name.empty()) m_byName.try_emplace(LowerAscii(object->name), object.get());
   CreateWidget(*object, parent);
   if (*kind == ControlKind::MenuItem && !clause.children.empty()) {
     // Items with items of their own open a menu.
@@ -378,9 +384,20 @@ void QtDialog::Fire(DialogObject& object, const char* event, const DialogEventAr
 
 DialogObject* QtDialog::Find(std::string_view name) const {
   if (name.empty()) return m_objects.empty() ? nullptr : m_objects.front().get();
-  for (size_t i = 1; i < m_objects.size(); ++i)
-    if (EqualsNoCase(m_objects[i]->name, name)) return m_objects[i].get();
-  return nullptr;
+  auto found = m_byName.find(LowerAscii(name));
+  return found == m_byName.end() ? nullptr : found->second;
+}
+
+std::vector<DialogObject*> QtDialog::ObjectsOn(QWidget* container) const {
+  std::vector<DialogObject*> out;
+  if (!container) return out;
+  std::unordered_set<DialogObject*> seen;
+  for (QObject* child : container->children()) {
+    DialogObject* o = ObjectOf(child);
+    if (o && o->widget && o->widget->parentWidget() == container && seen.insert(o).second) out.push_back(o);
+  }
+  std::sort(out.begin(), out.end(), [](DialogObject* a, DialogObject* b) { return a->order < b->order; });
+  return out;
 }
 
 DialogObject* QtDialog::ObjectOf(QObject* widget) const {
@@ -392,6 +409,11 @@ bool QtDialog::Rename(DialogObject& object, const std::string& name) {
   if (&object != &Root() && !name.empty()) {
     DialogObject* other = Find(name);
     if (other && other != &object) return false;
+  }
+  if (&object != &Root()) {
+    auto old = m_byName.find(LowerAscii(object.name));
+    if (old != m_byName.end() && old->second == &object) m_byName.erase(old);
+    if (!name.empty()) m_byName[LowerAscii(name)] = &object;
   }
   object.name = name;
   if (object.widget) {
@@ -446,10 +468,10 @@ void QtDialog::Realign(QWidget* container) {
   QRect area = container->contentsRect();
   if (auto* group = qobject_cast<QGroupBox*>(container)) area.adjust(0, group->fontMetrics().height() / 2, 0, 0);
   std::vector<DialogObject*> children;
-  for (auto& o : m_objects)
-    if (o->widget && o->align != AlignKind::None && !IsMenuKind(o->kind) && o->kind != ControlKind::TabSheet &&
-        o->widget->parentWidget() == container && !o->widget->isHidden())
-      children.push_back(o.get());
+  for (DialogObject* o : ObjectsOn(container))
+    if (o->align != AlignKind::None && !IsMenuKind(o->kind) && o->kind != ControlKind::TabSheet &&
+        !o->widget->isHidden())
+      children.push_back(o);
   for (AlignKind pass : {AlignKind::Top, AlignKind::Bottom, AlignKind::Left, AlignKind::Right, AlignKind::Client}) {
     for (DialogObject* o : children) {
       if (o->align != pass) continue;
@@ -535,8 +557,8 @@ std::vector<QWidget*> QtDialog::TabChain() const {
   std::vector<QWidget*> chain;
   std::function<void(QWidget*)> visit = [&](QWidget* container) {
     std::vector<DialogObject*> children;
-    for (auto& o : m_objects)
-      if (o->widget && !IsMenuKind(o->kind) && o->widget->parentWidget() == container) children.push_back(o.get());
+    for (DialogObject* o : ObjectsOn(container))
+      if (!IsMenuKind(o->kind)) children.push_back(o);
     std::stable_sort(children.begin(), children.end(), [](DialogObject* a, DialogObject* b) {
       const unsigned ka = a->tabOrder < 0 ? 1u << 30 : static_cast<unsigned>(a->tabOrder);
       const unsigned kb = b->tabOrder < 0 ? 1u << 30 : static_cast<unsigned>(b->tabOrder);

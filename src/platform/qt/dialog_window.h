@@ -38,6 +38,7 @@ struct DialogObject {
   std::string className;
   ControlKind kind = ControlKind::Label;
   DialogObject* parent = nullptr;  // the form has none
+  size_t order = 0;                // place among the dialog's objects, the form 0
   QPointer<QWidget> widget;        // the control; for the form, its window
   QPointer<QAction> action;        // menu items
   QPointer<QMenu> menu;            // menu items with items of their own
@@ -156,6 +157,8 @@ class QtDialog final : public DialogWindow, public FormHost {
   QWidget* FocusOnShow() const;
   std::string UniqueName(const DialogObject& object) const;
   void ApplyProperties(DialogObject& object, const std::vector<FormProperty>& properties, bool deferred);
+  // The objects whose widgets sit directly on `container`, in the dialog's order.
+  std::vector<DialogObject*> ObjectsOn(QWidget* container) const;
 
   const Ui* m_waiterUi;
   DialogCallbacks m_callbacks;
@@ -163,6 +166,7 @@ class QtDialog final : public DialogWindow, public FormHost {
   QObject* m_filter = nullptr;
   std::vector<std::unique_ptr<DialogObject>> m_objects;  // the form first
   std::unordered_map<QObject*, DialogObject*> m_byWidget;
+  std::unordered_map<std::string, DialogObject*> m_byName;  // lower-case name: the first object of that name
   std::string m_action;
   bool m_shownOnce = false;
   bool m_modal = false;
