@@ -220,4 +220,30 @@ check "closing: one run of the close handler" $([ "$(grep -c closing "$work/clos
   "$(cat "$work/closing.out" "$work/closing.err")"
 expect closing "end of script"
 
+# 5. Size bounds: a block of more objects than a dialog holds keeps the first 10,000 and says
+# so, and the window with them all shows and closes (the toolkit's painting recursed once per
+# label and overflowed the stack with 30,000); a client area asked for 32767 wide is 8192 (its
+# picture alone would take 4 GB).
+{
+  echo "Dialog>Many"
+  echo "   Caption=Many Labels"
+  echo "   Width=32767"
+  for i in $(seq 1 10001); do echo "   Label=label $i,$((i % 400)),$((i / 400))"; done
+  echo "EndDialog>Many"
+  echo "Show>Many"
+  echo "Wait>1"
+  echo "GetDialogProperty>Many,vrLabel10000,Caption,last"
+  echo "Let>beyond="
+  echo "GetDialogProperty>Many,vrLabel10001,Caption,beyond"
+  echo "SOWriteLn>last=%last% beyond=[%beyond%]"
+  echo "SetDialogProperty>Many,,ClientWidth,32767"
+  echo "GetDialogProperty>Many,,ClientWidth,w"
+  echo "SOWriteLn>client width=%w%"
+  echo "CloseDialog>Many"
+  echo "SOWriteLn>end"
+} > "$work/many.scp"
+(cd "$work" && timeout 60 "$engine" run --unattended "$work/many.scp" > "$work/many.out" 2> "$work/many.err")
+expect many "last=label 10000 beyond=[]" "client width=8192" "end"
+grep -q "Unable to load content for dialog: Many" "$work/many.err"; check "many: the cut is reported" $? "$(cat "$work/many.err")"
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <set>
 
 #include "commands/dialogs/form_text.h"
@@ -48,18 +49,23 @@ void CollectNames(FormObject& o, std::set<std::string>& used) {
   }
 }
 
-void Rename(FormObject& o, std::set<std::string>& seen, const std::set<std::string>& all) {
+// `next` holds, for each base name, the first number not yet tried: names only ever become
+// taken, so a number found taken once stays taken and the search goes on from there.
+void Rename(FormObject& o, std::set<std::string>& seen, const std::set<std::string>& all,
+            std::map<std::string, int>& next) {
   for (FormObject& c : o.children) {
     if (!c.name.empty()) {
       std::string upper = UpperAscii(c.name);
       if (seen.count(upper)) {
         std::string base = c.className.size() > 1 ? c.className.substr(1) : c.className;
         std::string fresh;
-        for (int n = 2; n < 1000000; ++n) {
+        int& n = next.try_emplace(UpperAscii(base), 2).first->second;
+        for (; n < 1000000; ++n) {
           std::string candidate = base + std::to_string(n);
           std::string cu = UpperAscii(candidate);
           if (!seen.count(cu) && !all.count(cu)) {
             fresh = candidate;
+            ++n;
             break;
           }
         }
@@ -68,8 +74,17 @@ void Rename(FormObject& o, std::set<std::string>& seen, const std::set<std::stri
       }
       if (!upper.empty()) seen.insert(upper);
     }
-    Rename(c, seen, all);
+    Rename(c, seen, all, next);
   }
+}
+
+// The object `n` places after the root in reading order (counting from 1), or null.
+const FormObject* NthObject(const FormObject& o, size_t& n) {
+  for (const FormObject& c : o.children) {
+    if (--n == 0) return &c;
+    if (const FormObject* found = NthObject(c, n)) return found;
+  }
+  return nullptr;
 }
 
 // True once `from` was met (it and everything after it removed).
@@ -91,8 +106,17 @@ bool Cut(FormObject& o, const FormObject* from) {
 
 void RenameDuplicateObjects(FormObject& root) {
   std::set<std::string> all, seen;
+  std::map<std::string, int> next;
   CollectNames(root, all);
-  Rename(root, seen, all);
+  Rename(root, seen, all, next);
+}
+
+bool CutTreeBeyond(FormObject& root, size_t maxObjects) {
+  size_t n = maxObjects + 1;
+  const FormObject* first = NthObject(root, n);
+  if (!first) return false;
+  Cut(root, first);
+  return true;
 }
 
 void CutTreeAt(FormObject& root, const FormObject* from) { Cut(root, from); }
@@ -152,6 +176,10 @@ void ReadDialogBlock(Engine& e, const std::string& params) {
       CutTreeAt(read.root, unknown);
       failed = true;
     }
+    if (CutTreeBeyond(read.root, kMaxDialogObjects)) {
+      e.LogStep("Dialog " + name + ": more than " + std::to_string(kMaxDialogObjects) + " objects");
+      failed = true;
+    }
     RenameDuplicateObjects(read.root);
     if (read.root.name.empty()) read.root.name = name;
     read.root.className = "TCustomDialog";
@@ -177,12 +205,17 @@ void ReadDialogBlock(Engine& e, const std::string& params) {
   }
   OldStyleDialog old = ReadOldStyleDialog(in);
   d.kinds = std::move(old.kinds);
+  const bool tooMany = CutTreeBeyond(old.form, kMaxDialogObjects);
   platform::DialogCallbacks cb;
   DialogsState* statePtr = &state;
   cb.objectChanged = [statePtr, name](const std::string& object) { statePtr->changes().push_back(name + ":" + object); };
   BuildWindow(e, d, old.form, cb);
   StoreHandles(e, d);
   for (const auto& [var, value] : old.vars) e.PutVariable(var, value);
+  if (tooMany) {
+    e.LogStep("Dialog " + name + ": more than " + std::to_string(kMaxDialogObjects) + " objects");
+    e.PerformError("Unable to load content for dialog: " + name + ".  Error in dialog block.");
+  }
   if (!old.endFound) e.PerformError("EndDialog For Dialog " + params + " Not Found!");
 }
 

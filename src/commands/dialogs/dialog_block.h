@@ -1,6 +1,7 @@
 // Reading a dialog block into the run's dialog list (both block styles).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "commands/dialogs/dialog_list.h"
@@ -21,6 +22,12 @@ void RenameDuplicateObjects(platform::FormObject& root);
 
 // Removes `from` and every object after it in reading order (reading stops at a fault).
 void CutTreeAt(platform::FormObject& root, const platform::FormObject* from);
+
+// The most objects a dialog holds: a window with many more overflows the toolkit's painting,
+// which recurses once for each child over the area it paints.
+constexpr size_t kMaxDialogObjects = 10000;
+// Keeps the first `maxObjects` objects in reading order; true when there were more.
+bool CutTreeBeyond(platform::FormObject& root, size_t maxObjects);
 
 // Builds the window for a tree: the Ui's window, else a headless dialog (the reason kept).
 void BuildWindow(Engine& e, DialogRecord& d, const platform::FormObject& form, const platform::DialogCallbacks& cb);

@@ -128,10 +128,14 @@ void SetFontOf(QtDialog& d, DialogObject& o, const QFont& font) {
 int FrameExtraWidth(QtDialog& d) { return d.Form()->frameGeometry().width() - d.Form()->width(); }
 int FrameExtraHeight(QtDialog& d) { return d.Form()->frameGeometry().height() - d.Form()->height(); }
 
+// A window's picture is kept in memory at four bytes a pixel: a form's client area is at most
+// this wide and high (an 8K screen fits), so its picture stays below 256 MiB.
+constexpr int kMaxFormSide = 8192;
+
 void ResizeForm(QtDialog& d, int clientWidth, int clientHeight) {
   d.Form()->setMinimumSize(0, 0);
   d.Form()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  d.Form()->SetClientSize(std::max(0, clientWidth), std::max(0, clientHeight));
+  d.Form()->SetClientSize(std::clamp(clientWidth, 0, kMaxFormSide), std::clamp(clientHeight, 0, kMaxFormSide));
   d.ApplyWindowFlags();
 }
 
