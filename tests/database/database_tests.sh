@@ -191,6 +191,46 @@ else
 fi
 wait "$stop_pid" 2>/dev/null
 
+# A query the SQLite driver runs whole inside the call that starts it (without StepAPI it reads
+# every row there) and that never ends: DB_TIMEOUT cancels it, the memory it takes is bounded,
+# and Ctrl+C or SIGTERM end it at once; the run goes on after the first two.
+endless="WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c"
+run_script endless "Let>IGNOREERRORS=1
+DBConnect>Driver=SQLite3;Database=endless.db,db
+Let>sql=$endless
+Let>DB_TIMEOUT=2
+Let>LAST_ERROR=
+DBQuery>db,sql,r,rows,fields
+SOWriteLn>timed out: %LAST_ERROR% [%rows%]
+Let>LAST_ERROR=
+DBExec>db,sql,changed
+SOWriteLn>statement timed out: %LAST_ERROR%
+Let>DB_TIMEOUT=0
+Let>LAST_ERROR=
+DBQuery>db,sql,r,rows,fields
+SOWriteLn>memory: %LAST_ERROR% [%rows%]"
+expect_lines endless <<'CASES'
+DB_TIMEOUT cancels a query in the driver|timed out: not done within 2 seconds (DB_TIMEOUT) [0]
+DB_TIMEOUT cancels a statement|statement timed out: not done within 2 seconds (DB_TIMEOUT)
+the memory a driver takes for one result is bounded|memory: the driver took more than 1024 MiB of memory for the result [0]
+CASES
+for sig in INT TERM; do
+  printf '%s\n' "DBConnect>Driver=SQLite3;Database=endless.db,db" "Let>sql=$endless" "DBQuery>db,sql,r,n,nf" \
+    "SOWriteLn>after the query" > "$work/endless_$sig.scp"
+  (cd "$work" && exec "$engine" run "$work/endless_$sig.scp" > "$work/endless_$sig.out" 2>&1) &
+  pid=$!
+  sleep 2
+  kill -"$sig" "$pid" 2>/dev/null
+  for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    check "SIG$sig ends a query inside the driver" 1 "still running 30 s after SIG$sig"
+    kill -9 "$pid" 2>/dev/null
+  else
+    ! grep -q "after the query" "$work/endless_$sig.out"; check "SIG$sig ends a query inside the driver" $? "$(cat "$work/endless_$sig.out")"
+  fi
+  wait "$pid" 2>/dev/null
+done
+
 # ---- PostgreSQL ----
 if start_postgres; then
   run_script postgres "$(core_script "$PG_CONN")"

@@ -1,11 +1,16 @@
 // Handlers of the database family: connections through ODBC, queries into arrays, statements.
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/database/database_state.h"
 #include "commands/families.h"
 #include "interp/engine.h"
+#include "interp/number_format.h"
 #include "interp/param_split.h"
 #include "interp/text.h"
 
@@ -25,6 +30,56 @@ std::vector<std::string> Fields(const std::string& params, size_t count) {
 
 // The stop key, Ctrl+C, or the exit command (which an event handler may run between rows).
 bool StopOrExit(Engine& e) { return e.StopRequested() || (e.HasRun() && e.run0().Terminated); }
+
+// What one statement may take: the memory the driver fills while it runs (some read a whole
+// result there) and the text of the rows stored in variables.
+constexpr int64_t kMaxResultBytes = int64_t{1} << 30;
+
+// The process's resident memory in bytes; 0 when it cannot be read.
+int64_t ResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long long size = 0, resident = 0;
+  const bool read = std::fscanf(f, "%lld %lld", &size, &resident) == 2;
+  std::fclose(f);
+  return read ? resident * static_cast<int64_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Watches one statement: the stop request (the engine's pump runs meanwhile), DB_TIMEOUT, and
+// the memory the driver takes while it runs.
+class StatementWatch {
+ public:
+  explicit StatementWatch(Engine& e)
+      : m_e(e), m_start(std::chrono::steady_clock::now()), m_startResident(ResidentBytes()) {
+    int64_t seconds = 0;
+    if (e.IsSet("DB_TIMEOUT") && TryTextToInt64(std::string(TrimBlanks(e.Setting("DB_TIMEOUT"))), seconds) && seconds > 0)
+      m_timeoutSeconds = seconds;
+  }
+  // The reason to give the statement up, or nothing; `memory` also watches the process's growth.
+  std::optional<std::string> Check(bool memory) {
+    m_e.ProcessMessages();
+    if (StopOrExit(m_e)) return std::string("the statement was stopped");
+    if (m_timeoutSeconds > 0 && std::chrono::steady_clock::now() - m_start > std::chrono::seconds(m_timeoutSeconds))
+      return "not done within " + std::to_string(m_timeoutSeconds) + " seconds (DB_TIMEOUT)";
+    if (memory && m_startResident > 0 && ResidentBytes() - m_startResident > kMaxResultBytes)
+      return "the driver took more than " + std::to_string(kMaxResultBytes >> 20) + " MiB of memory for the result";
+    return std::nullopt;
+  }
+  db::OdbcStatement::Watch Running() {
+    return [this] { return Check(true); };
+  }
+
+ private:
+  Engine& m_e;
+  std::chrono::steady_clock::time_point m_start;
+  int64_t m_startResident;
+  int64_t m_timeoutSeconds = 0;
+};
+
+// A failure is a script error, unless the run is ending anyway.
+void ReportFailure(Engine& e, const std::string& error) {
+  if (!StopOrExit(e)) e.PerformError(error);
+}
 
 std::shared_ptr<db::OdbcConnection> ConnectionOf(Engine& e, const std::string& referenceText) {
   return e.Family<db::DatabaseState>().At(MyStrToIntSigned(e.GetVariable(referenceText)));
@@ -57,11 +112,13 @@ void vrDBQuery(Engine& e, const std::string& params) {
   const bool useNames = e.GetVariable(f[5]) == "1";
 
   db::OdbcStatement statement(connection);
+  StatementWatch watch(e);
   std::string error;
   int64_t rows = 0;
   int columns = 0;
-  if (!statement.Execute(sql, error)) {
-    e.PerformError(error);
+  int64_t stored = 0;
+  if (!statement.Execute(sql, error, watch.Running())) {
+    ReportFailure(e, error);
   } else {
     columns = statement.ColumnCount();
     // The names under which each field of a row is stored follow "arr_<row>_".
@@ -88,6 +145,13 @@ void vrDBQuery(Engine& e, const std::string& params) {
           failed = true;
           break;
         }
+        stored += static_cast<int64_t>(value.size());
+        if (stored > kMaxResultBytes) {
+          e.PerformError("the result is larger than " + std::to_string(kMaxResultBytes >> 20) +
+                         " MiB; the rows before it are stored");
+          failed = true;
+          break;
+        }
         name.resize(rowLength);
         name += suffixes[static_cast<size_t>(c - 1)];
         e.PutVariable(name, value, true, "_n_n", arr);
@@ -97,7 +161,10 @@ void vrDBQuery(Engine& e, const std::string& params) {
       const auto now = std::chrono::steady_clock::now();
       if (now - lastPump >= std::chrono::milliseconds(20)) {
         lastPump = now;
-        e.ProcessMessages();
+        if (std::optional<std::string> why = watch.Check(false)) {
+          ReportFailure(e, *why);
+          break;
+        }
       }
     }
   }
@@ -116,9 +183,10 @@ void vrDBExec(Engine& e, const std::string& params) {
   }
   const std::string sql = e.GetVariable(f[1]);
   db::OdbcStatement statement(connection);
+  StatementWatch watch(e);
   std::string error;
-  if (!statement.Execute(sql, error)) {
-    e.PerformError(error);
+  if (!statement.Execute(sql, error, watch.Running())) {
+    ReportFailure(e, error);
     e.PutVariable(f[2], "0");
     return;
   }

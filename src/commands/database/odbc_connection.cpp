@@ -5,6 +5,10 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "commands/database/odbc_text.h"
 #include "interp/text.h"
@@ -130,7 +134,7 @@ OdbcStatement::~OdbcStatement() {
   if (m_stmt != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
 }
 
-bool OdbcStatement::Execute(std::string_view sql, std::string& error) {
+bool OdbcStatement::Execute(std::string_view sql, std::string& error, const Watch& watch) {
   Utf8CharacterScope utf8;
   if (m_stmt == SQL_NULL_HSTMT && !Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, m_connection->handle(), &m_stmt))) {
     m_stmt = SQL_NULL_HSTMT;
@@ -139,13 +143,49 @@ bool OdbcStatement::Execute(std::string_view sql, std::string& error) {
     return false;
   }
   SQLFreeStmt(m_stmt, SQL_CLOSE);
-  SQLRETURN r;
-  if (m_wide) {
-    std::basic_string<SQLWCHAR> text = ToSqlText(sql);
-    r = SQLExecDirectW(m_stmt, text.data(), static_cast<SQLINTEGER>(text.size()));
+  std::basic_string<SQLWCHAR> wideText;
+  std::string narrowText;
+  if (m_wide) wideText = ToSqlText(sql);
+  else narrowText = std::string(sql);
+  auto run = [&] {
+    Utf8CharacterScope threadUtf8;
+    return m_wide ? SQLExecDirectW(m_stmt, wideText.data(), static_cast<SQLINTEGER>(wideText.size()))
+                  : SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(narrowText.data()),
+                                  static_cast<SQLINTEGER>(narrowText.size()));
+  };
+  SQLRETURN r = SQL_ERROR;
+  std::optional<std::string> cancelled;
+  if (!watch) {
+    r = run();
   } else {
-    std::string text(sql);
-    r = SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    // The statement handle is the driver's alone while it runs; SQLCancel is the one call
+    // another thread may make on it.
+    std::mutex m;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread worker([&] {
+      SQLRETURN result = run();
+      std::lock_guard<std::mutex> lock(m);
+      r = result;
+      done = true;
+      finished.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(m);
+    while (!done) {
+      if (!cancelled) {
+        lock.unlock();
+        cancelled = watch();
+        if (cancelled) SQLCancel(m_stmt);
+        lock.lock();
+      }
+      finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; });
+    }
+    lock.unlock();
+    worker.join();
+  }
+  if (cancelled) {
+    error = *cancelled;
+    return false;
   }
   if (Succeeded(r) || r == SQL_NO_DATA) return true;
   error = DiagnosticText(SQL_HANDLE_STMT, m_stmt, m_wide);

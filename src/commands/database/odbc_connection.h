@@ -8,7 +8,9 @@
 #include <sql.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +48,13 @@ class OdbcStatement {
   OdbcStatement(const OdbcStatement&) = delete;
   OdbcStatement& operator=(const OdbcStatement&) = delete;
 
-  // Runs the SQL text as written. False, with the messages in `error`, when it failed.
-  bool Execute(std::string_view sql, std::string& error);
+  // Asked about every 20 ms while a statement runs, on the thread that runs it: the reason to
+  // cancel the statement, or nothing to let it go on.
+  using Watch = std::function<std::optional<std::string>()>;
+  // Runs the SQL text as written. False, with the messages in `error`, when it failed. With a
+  // watch, the driver works on a thread of its own while the watch is asked; a reason it gives
+  // cancels the statement (drivers honour SQLCancel) and becomes the error.
+  bool Execute(std::string_view sql, std::string& error, const Watch& watch = {});
   // Columns of the result (0 when the statement gave no rows, like an INSERT).
   int ColumnCount();
   // A column's name (1-based), as the driver labels it.
