@@ -32,8 +32,7 @@ void SplitLabels(const std::string& labels, std::string& t, std::string& f) {
 // Reads a prepared condition as a truth value; no value: false (and the stop unless errors are
 // ignored).
 bool EvaluateCondition(Engine& e, const std::string& prepared, bool& ok) {
-  bool silent = IgnoreErrors(e);
-  expr::ValuePtr v = expr::CompileExpression(prepared, e.LineNumber(), silent);
+  expr::ValuePtr v = expr::CompileExpression(prepared, e.LineNumber(), false);
   if (!v) {
     ok = false;
     return false;
@@ -74,7 +73,7 @@ bool CompareTwoValues(Engine& e, const std::string& value, std::string& trueLabe
           outcome = EvaluateCondition(e, PrepareExpression(e, inner), ok);
           if (!ok) {
             outcome = false;
-            if (!IgnoreErrors(e)) e.Stop();
+            ExpressionFailed(e);
           }
         }
       }

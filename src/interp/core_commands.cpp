@@ -89,7 +89,9 @@ void vrAssigned(Engine& e, const std::string& params) {
   if (f.size() < 2) return;
   const std::string& result = f[1];
   e.PutVariable(result, "FALSE");
-  std::string upper = UpperAscii(f[0]);
+  // References inside the name resolve, as in Let (Assigned>row_%i%,r asks about row_3).
+  const std::string name = f[0].find('%') != std::string::npos ? e.GetVariable(f[0], false) : f[0];
+  std::string upper = UpperAscii(name);
   if (e.vars().scope(0).Find(upper) >= 0) e.PutVariable(result, "TRUE");
   for (const std::string& a : e.ScriptArgs()) {
     if (a.empty() || a[0] != '/') continue;

@@ -68,7 +68,7 @@ void OnEvent(Engine& e, Run& run, const std::string& params) {
 void VBScriptMissing(Engine& e) {
   platform::BoxAnswer a = e.ownBoxes().MessageDlg("Line: " + std::to_string(e.LineNumber()) + " VBScript Runtimes Are Not Properly Installed",
                                             platform::BoxType::Information, platform::kButtonOK | platform::kButtonAbort);
-  if (a == platform::BoxAnswer::Abort) e.Stop();
+  if (a == platform::BoxAnswer::Abort) e.Stop("Abort in the error box");
 }
 
 const char kMissing[] = "Missing parameters in function call.";

@@ -20,6 +20,7 @@ namespace tw {
 
 namespace {
 volatile std::sig_atomic_t g_interrupts = 0;
+volatile std::sig_atomic_t g_signal = 0;  // the signal that asked for the stop; 0 for a request
 
 // Ctrl+C, SIGTERM and SIGHUP: the first requests the stop, so the run ends at its next check
 // and releases what it holds (pressed keys, blocked input, temporary files); a second one ends
@@ -29,7 +30,17 @@ void OnInterrupt(int sig) {
     fileio::RemoveLiveTempFiles();  // a write in progress leaves no temporary file behind
     _exit(128 + sig);
   }
+  g_signal = sig;
   g_interrupts = 1;
+}
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGINT: return "Ctrl+C (SIGINT)";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a stop request";
+  }
 }
 }  // namespace
 
@@ -75,7 +86,19 @@ Engine::Engine(EngineOptions options) : m_options(std::move(options)) {
   const auto& a = m_options.args;
   if (a.size() > m_options.firstScriptArg + 1)
     m_scriptArgs.assign(a.begin() + static_cast<long>(m_options.firstScriptArg), a.end());
-  expr::SetMessageSink([this](const std::string& text) { ownBoxes().PlainMessage(text); });
+  // The expression language's messages ("Line: N text") are script errors of the line running.
+  expr::SetMessageSink([this](const std::string& text) {
+    if (!m_run) {
+      ownBoxes().PlainMessage(text);
+      return;
+    }
+    std::string_view message = text;
+    if (message.substr(0, 6) == "Line: ") {
+      const size_t blank = message.find(' ', 6);
+      message = blank == std::string_view::npos ? std::string_view() : message.substr(blank + 1);
+    }
+    PerformError(std::string(message));
+  });
   // A modal box waits through the engine's own pump, so the desktop, the stop key and the
   // families' ticks go on while it is open.
   ui().SetWaiter([this](int maxMs) {
@@ -91,7 +114,8 @@ Engine::~Engine() {
   expr::SetMessageSink(nullptr);
 }
 
-void Engine::Stop() {
+void Engine::Stop(std::string_view by) {
+  if (m_stoppedBy.empty() && !by.empty()) m_stoppedBy = std::string(by);
   m_stopRequested = true;
   for (EngineHookFn hook : Handlers().StopHooks()) hook(*this);
 }
@@ -99,7 +123,7 @@ void Engine::Stop() {
 void Engine::ProcessMessages() {
   if (g_interrupts == 1) {
     g_interrupts = 2;  // a second Ctrl+C now ends the process
-    Stop();
+    Stop(SignalName(g_signal));
   }
   desktop().session().Pump();
   ui().Pump();

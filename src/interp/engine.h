@@ -128,6 +128,7 @@ class Engine {
     int32_t numErrors = 0;
     bool loaded = true;    // false when the script could not be read or the run was refused
     bool refused = false;  // not started: runs were nested as deep as they may be
+    std::string stoppedBy; // what requested the stop that ended the run, when one did
   };
   // A top-level run with a fresh store: a file run of `scriptName`, or an embedded run of the
   // given lines. `params` is the run's parameter text.
@@ -173,8 +174,9 @@ class Engine {
   // descriptor) or `maxMs` (at least 1 ms); every wait loop calls it between two pumps.
   void WaitForWake(int64_t maxMs);
   bool StopRequested() const { return m_stopRequested; }
-  // Requests the stop of every run (stop key, Abort in an error box, Ctrl+C).
-  void Stop();
+  // Requests the stop of every run (stop key, Abort in an error box, Ctrl+C); `by` names what
+  // asked for it, for the message at the end of the run (the first one named is kept).
+  void Stop(std::string_view by = {});
   // Appends one line to the current run's log (when a log file is set).
   void LogStep(const std::string& text);
   // The last log lines (up to EngineOptions::logTailLines), oldest first.
@@ -232,6 +234,7 @@ class Engine {
   Run* m_run = nullptr;
   int m_runNesting = 0;
   bool m_stopRequested = false;
+  std::string m_stoppedBy;
   bool m_paused = false;
   int m_exitCode = 0;
   int32_t m_randSeed = 0;

@@ -18,8 +18,11 @@ std::string GetVariableFromTable(Engine& e, std::string_view name, size_t scope,
 // as string literals.
 std::string GetVariablesDelimed(Engine& e, std::string_view text);
 // Compiles and reads a braced expression's inner text as text. Returns false when it gives no
-// value (after requesting the stop unless IGNOREERRORS is "1").
+// value (after ExpressionFailed when `requestStopOnFailure`).
 bool EvaluateExpressionText(Engine& e, std::string_view inner, std::string& out, bool requestStopOnFailure);
+// An expression gave no value: its messages were script errors; the run stops unless
+// IGNOREERRORS is "1" or an ONERROR subroutine takes the error.
+void ExpressionFailed(Engine& e);
 // Prepares the inner text of a braced condition or value: plain resolution when it has no "%",
 // otherwise GetVariablesDelimed.
 std::string PrepareExpression(Engine& e, std::string_view inner);

@@ -250,6 +250,8 @@ void Engine::Let(const std::string& params) {
     name = std::string(TrimBlanks(name));
     value = std::string(TrimBlanks(value));
   }
+  // The name's references resolve first, whatever the value is.
+  if (name.find('%') != std::string::npos) name = GetVariable(name, false);
   if (value.size() >= 2 && value.front() == '{' && value.back() == '}' && ComplexExpressionsEnabled(*this)) {
     std::string text;
     bool ok;
@@ -262,7 +264,6 @@ void Engine::Let(const std::string& params) {
     if (ok) PutVariable(name, text);
     return;
   }
-  if (name.find('%') != std::string::npos) name = GetVariable(name, false);
 
   std::string valueText = params.substr(eq + 1);
   std::string assigned;

@@ -80,7 +80,7 @@ void Engine::PerformError(const std::string& text) {
     platform::BoxAnswer a = ownBoxes().MessageDlg("Error in : " + rs.MacroName + "\r\nLine: " + line + " - " + text,
                                             platform::BoxType::Information,
                                             platform::kButtonOK | platform::kButtonAbort);
-    if (a == platform::BoxAnswer::Abort) Stop();
+    if (a == platform::BoxAnswer::Abort) Stop("Abort in the error box");
   }
   PutVariable("LAST_ERROR", text);
   if (!rs.LogF.empty()) {

@@ -96,11 +96,16 @@ std::string PrepareExpression(Engine& e, std::string_view inner) {
   return GetVariablesDelimed(e, inner);
 }
 
+void ExpressionFailed(Engine& e) {
+  if (!IgnoreErrors(e) && !e.IsSet("ONERROR")) e.Stop("an expression that gives no value");
+}
+
 bool EvaluateExpressionText(Engine& e, std::string_view inner, std::string& out, bool requestStopOnFailure) {
-  bool silent = IgnoreErrors(e);
-  expr::ValuePtr v = expr::CompileExpression(inner, e.LineNumber(), silent);
+  // Messages are script errors even under IGNOREERRORS: the error routine keeps LAST_ERROR and
+  // the log and shows no box then.
+  expr::ValuePtr v = expr::CompileExpression(inner, e.LineNumber(), false);
   if (!v) {
-    if (requestStopOnFailure && !silent) e.Stop();
+    if (requestStopOnFailure) ExpressionFailed(e);
     return false;
   }
   out = v->AsString();
@@ -127,10 +132,8 @@ std::string GetVariableFromTable(Engine& e, std::string_view nameIn, size_t tabn
     }
     std::string value;
     if (EvaluateExpressionText(e, prepared, value, false)) return value;
-    if (!IgnoreErrors(e)) {
-      e.Stop();
-      return std::string();
-    }
+    ExpressionFailed(e);
+    if (!IgnoreErrors(e)) return std::string();
   }
 
   found = false;
@@ -246,10 +249,8 @@ std::string Engine::GetVariable2(std::string_view text, bool keep, bool& found) 
     std::string prepared = PrepareExpression(*this, inner);
     std::string value;
     if (EvaluateExpressionText(*this, prepared, value, false)) return value;
-    if (!IgnoreErrors(*this)) {
-      Stop();
-      return std::string();
-    }
+    ExpressionFailed(*this);
+    if (!IgnoreErrors(*this)) return std::string();
   }
   // Scope by scope from the innermost; an empty scope gives the text unchanged and finds
   // nothing, so only the scopes holding variables are asked.
@@ -423,7 +424,7 @@ void Engine::PutVariable(std::string_view nameIn, std::string_view valueIn, bool
                          std::string_view arrName) {
   if (nameIn.empty() || !m_run) return;
   if (m_options.maxValueBytes != 0 && valueIn.size() > m_options.maxValueBytes) {
-    Stop();
+    Stop("a value larger than the engine's limit");
     return;
   }
   VariableStore& vs = *m_run->store;

@@ -100,7 +100,7 @@ static void PauseStep(Engine& e, const RunState& rs) {
                                                    platform::BoxType::Information,
                                                    platform::kButtonYes | platform::kButtonNo);
     if (answer == platform::BoxAnswer::Yes) {
-      e.Stop();
+      e.Stop("the answer to the pause question");
       return;
     }
   }
@@ -161,7 +161,7 @@ std::string RunScript2(Engine& e, Run& run, Run*& current, const std::string& pa
     if (e.paused()) PauseStep(e, rs);
     e.ProcessMessages();
     if (!e.CountLine()) {
-      e.Stop();
+      e.Stop("the limit of lines a run may execute");
       break;
     }
     long index = run.ptr;
@@ -264,12 +264,16 @@ Engine::RunResult Engine::RunScript3(const std::string& scriptName, RunKind kind
   run.store = &store;
   run.events = &run.ownEvents;
   if (embeddedLines) run.lines = *embeddedLines;
-  if (kind != RunKind::Code) m_stopRequested = false;
+  if (kind != RunKind::Code) {
+    m_stopRequested = false;
+    m_stoppedBy.clear();
+  }
   RunResult r;
   r.result = RunScript2(*this, run, m_run, params);
   r.linesExecuted = store.run.LinesExecuted;
   r.numErrors = store.run.NumErrors;
   r.loaded = !run.loadFailed;
+  if (m_stopRequested) r.stoppedBy = m_stoppedBy;
   if (kind != RunKind::Code)
     for (EngineHookFn hook : Handlers().RunEndHooks()) hook(*this);
   return r;

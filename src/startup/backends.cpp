@@ -80,7 +80,7 @@ Backends MakeBackends(const BackendRequest& request) {
 }
 
 void ConnectStopAndPauseKeys(Engine& engine) {
-  (void)engine.desktop().session().GrabStopAndPauseKeys([&engine] { engine.Stop(); },
+  (void)engine.desktop().session().GrabStopAndPauseKeys([&engine] { engine.Stop("the stop key"); },
                                                         [&engine] { engine.set_paused(!engine.paused()); });
 }
 

@@ -24,7 +24,8 @@ const char kUsage[] =
     "                                                  (other commands still act for real);\n"
     "                                                  --headless on a private virtual X server;\n"
     "                                                  --fail-on-error exits with 1 when the script\n"
-    "                                                  reported errors and did not set the exit code;\n"
+    "                                                  reported errors and did not set the exit code,\n"
+    "                                                  with 3 when it was stopped (stop key, Ctrl+C);\n"
     "                                                  --unattended answers the engine's own boxes\n"
     "                                                  (errors, messages, the pause question) with\n"
     "                                                  their default and writes them on standard error;\n"
@@ -124,8 +125,11 @@ int RunFileVerb(const std::vector<std::string>& args, const std::string& exePath
   // A script that could not be read ran nothing: that is a failure, whatever Exit> would say.
   if (!r.loaded) return 1;
   const bool exitSet = engine.exit_code() != kUnset;
-  // Unattended runs ask for errors to show in the exit status; Exit> still has the last word.
-  if (failOnError && r.numErrors > 0 && !exitSet) return 1;
+  if (!r.stoppedBy.empty()) std::fprintf(stderr, "tarnwick: the run was stopped by %s\n", r.stoppedBy.c_str());
+  // Unattended runs ask for errors and stops to show in the exit status; Exit> still has the
+  // last word.
+  if (failOnError && !exitSet && r.numErrors > 0) return 1;
+  if (failOnError && !exitSet && !r.stoppedBy.empty()) return 3;
   return exitSet ? engine.exit_code() : 0;
 }
 

@@ -2,6 +2,8 @@
 // verbs and options, --version and --fail-on-error.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -72,6 +74,34 @@ TEST(ExitStatus, FailOnError) {
     argv.push_back("a.scp");
     test::ProgramOutcome r = test::RunProgram(argv, dir.path());
     EXPECT_EQ(r.exitCode, c.status) << c.what << "\n" << r.err;
+  }
+}
+
+TEST(ExitStatus, AStoppedRunSaysSo) {
+  // A run ended by a signal says what stopped it; --fail-on-error gives it a status of its own.
+  test::TempDir dir;
+  dir.write("a.scp", "WriteLn>started.txt,r,go\nWait>60\nSOWriteLn>not reached\n");
+  struct Case {
+    int signal;
+    bool option;
+    int status;
+    const char* says;
+  } cases[] = {
+      {SIGTERM, true, 3, "tarnwick: the run was stopped by SIGTERM"},
+      {SIGINT, false, 0, "tarnwick: the run was stopped by Ctrl+C (SIGINT)"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.file("started.txt"));
+    std::vector<std::string> argv{TARNWICK_BINARY, "run"};
+    if (c.option) argv.push_back("--fail-on-error");
+    argv.push_back("a.scp");
+    test::ProgramOutcome r = test::RunProgram(argv, dir.path(), [&](pid_t pid) {
+      for (int i = 0; i < 600 && !std::filesystem::exists(dir.file("started.txt")); ++i) usleep(50000);
+      kill(pid, c.signal);
+    });
+    EXPECT_EQ(r.exitCode, c.status) << c.says << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,8 +32,10 @@ inline std::string ReadAllFrom(int fd) {
   return s;
 }
 
-// Runs argv[0] with the arguments in `cwd`; standard input is /dev/null.
-inline ProgramOutcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
+// Runs argv[0] with the arguments in `cwd`; standard input is /dev/null. `whileRunning`, when
+// given, is called with the child's PID before the wait for its end.
+inline ProgramOutcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                                 const std::function<void(pid_t)>& whileRunning = {}) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   posix_spawn_file_actions_t fa;
@@ -49,6 +52,7 @@ inline ProgramOutcome RunProgram(const std::vector<std::string>& argv, const std
   int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+  if (whileRunning) whileRunning(pid);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
   }
