@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,6 +15,7 @@
 #include "interp/command_table.h"
 #include "interp/expression/expression.h"
 #include "interp/handler_registry.h"
+#include "interp/number_format.h"
 #include "interp/param_split.h"
 #include "interp/recognition.h"
 #include "interp/script_file.h"
@@ -214,6 +216,12 @@ class Checker {
       }
       if (IsSubEndLine(l)) m_subEnds[LineName(l, 4)].push_back(i);
       if (IsRepeatLine(l)) m_repeats.emplace(LineName(l, 7), i);
+      if (m_codes[static_cast<size_t>(i)] == "LET") {
+        const std::string params = ParamText(l);
+        const size_t eq = params.find('=');
+        std::string name = eq == std::string::npos ? std::string() : std::string(TrimBlanks(params.substr(0, eq)));
+        if (!name.empty() && name.find('%') == std::string::npos) m_letNames.emplace(UpperAscii(name), i);
+      }
     }
     // Data blocks read by LabelToVar and Export are text, not lines to run.
     for (long i = 0; i < Size(); ++i) {
@@ -489,6 +497,7 @@ class Checker {
                                      std::to_string(def->minimum) + " expected)");
       return;
     }
+    CheckValueWords(i, code, word, params);
     if (code == "LET") {
       size_t eq = params.find('=');
       if (eq != std::string::npos) {
@@ -501,6 +510,59 @@ class Checker {
       return;
     }
     CheckBracedParams(i, params);
+  }
+
+  // A plain word in a parameter is looked up as a variable first: a word the command takes as a
+  // value (a date part, a text to type) that is also the name of a variable the script
+  // sets is silently that variable's value. Date parts and waits that can never be valid do
+  // nothing at run time.
+  void CheckValueWords(long i, const std::string& code, const std::string& word, const std::string& params) {
+    // A keyword that runs as another command is warned about already.
+    std::span<const char* const> keywords = KeywordsOf(code);
+    if (std::none_of(keywords.begin(), keywords.end(), [&](const char* k) { return EqualsNoCase(word, k); })) return;
+    struct ValueWord {
+      const char* code;
+      int field;         // 0-based; -1: the whole parameter text
+      const char* what;  // what the command takes the word as
+      const char* parts; // valid first letters of a date part, or null
+    };
+    static const ValueWord kWords[] = {
+        {"DTA", 1, "the date part", "DWMY"}, {"DTD", 2, "the date part", "DWMY"},
+        {"DTP", 1, "the date part", "DMY"},  {"SEN", -1, "the text to type", nullptr},
+    };
+    for (const ValueWord& w : kWords) {
+      if (code != w.code) continue;
+      std::string text;
+      if (w.field < 0) {
+        text = params;
+      } else {
+        std::vector<std::string> f = SplitPositional(params, static_cast<size_t>(w.field) + 2);
+        if (f.size() <= static_cast<size_t>(w.field)) return;
+        text = f[static_cast<size_t>(w.field)];
+      }
+      const std::string value(TrimBlanks(text));
+      if (value.empty() || value.find_first_of("%{}") != std::string::npos) return;
+      auto set = m_letNames.find(UpperAscii(value));
+      if (set != m_letNames.end()) {
+        Report(i, Severity::Warning, "'" + value + "' in " + word + " is read as the variable " + value + " (set on line " +
+                                         std::to_string(m_lines[static_cast<size_t>(set->second)].number) + "), not as " +
+                                         w.what + ": write %" + value + "% if the variable is meant, else rename it");
+        return;
+      }
+      if (w.parts && std::string_view(w.parts).find(static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])))) ==
+                         std::string_view::npos)
+        Report(i, Severity::Warning, "'" + value + "' is no date part " + word + " knows (" +
+                                         std::string(w.parts) + "): " + (code == "DTA" ? "the date stays as it is" : "the result is 0"));
+      return;
+    }
+    if (code == "WAI") {
+      const std::string value(TrimBlanks(params));
+      if (value.empty() || value.find_first_of("%{}") != std::string::npos || m_letNames.count(UpperAscii(value))) return;
+      double seconds = 0;
+      if (!TryTextToFloat(value, '.', seconds) && !TryTextToFloat(value, ',', seconds))
+        Report(i, Severity::Warning, "'" + value + "' is no number of seconds and no variable the script sets: " + word +
+                                         " waits not at all");
+    }
   }
 
   void CheckLoopCondition(long i, const std::string& params) {
@@ -598,6 +660,7 @@ class Checker {
   std::vector<std::string> m_codes;
   std::unordered_set<std::string> m_labels, m_labelsTrimmed, m_subsTrimmed;
   std::unordered_map<std::string, long> m_subs, m_repeats, m_dataHeaders;
+  std::unordered_map<std::string, long> m_letNames;  // upper-case names Let assigns: the first line
   std::unordered_map<std::string, std::vector<long>> m_subEnds;
 };
 

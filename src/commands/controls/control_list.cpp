@@ -1,6 +1,8 @@
 // The controls of a window: the walk, control texts, lookups by caption and by class.
 #include "commands/controls/control_list.h"
 
+#include <cstdio>
+
 #include "commands/controls/class_words.h"
 #include "interp/engine.h"
 
@@ -99,7 +101,11 @@ bool PressControl(Engine& e, const AccessibleInfo& control) {
 }
 
 void LogNotes(Engine& e) {
-  for (const std::string& note : e.desktop().accessibility().TakeNotes()) e.LogStep(note);
+  for (const std::string& note : e.desktop().accessibility().TakeNotes()) {
+    e.LogStep(note);
+    // Why windows show no controls is said where a person sees it, not only in the log.
+    if (note.find("accessibility turned on") == std::string::npos) std::fprintf(stderr, "tarnwick: %s\n", note.c_str());
+  }
 }
 
 }  // namespace tw::controls

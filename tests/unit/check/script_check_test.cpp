@@ -143,6 +143,30 @@ TEST(Check, Expressions) {
   });
 }
 
+TEST(Check, WordsReadAsVariables) {
+  RunCases({
+      {"a date part that a Let also names is the variable's value",
+       "Let>d=5\nDateAdd>2026-01-01,d,3,r\n", {},
+       "a.scp:2: warning: 'd' in DateAdd is read as the variable d (set on line 1), not as the date part: write %d% "
+       "if the variable is meant, else rename it\n",
+       0},
+      {"a text to type that a Let names is typed as the variable's value", "Send>X\nLet>x=181\n", {},
+       "a.scp:1: warning: 'X' in Send is read as the variable X (set on line 2), not as the text to type: write %X% "
+       "if the variable is meant, else rename it\n",
+       0},
+      {"a date part no command knows", "DateDiff>2026-01-01,2026-02-01,X,r\nDateAdd>2026-01-01,Q,3,r\n", {},
+       "a.scp:1: warning: 'X' is no date part DateDiff knows (DWMY): the result is 0\n"
+       "a.scp:2: warning: 'Q' is no date part DateAdd knows (DWMY): the date stays as it is\n",
+       0},
+      {"a wait that is no number", "Wait>abc\n", {},
+       "a.scp:1: warning: 'abc' is no number of seconds and no variable the script sets: Wait waits not at all\n", 0},
+      {"references, known parts, numbers and variables set for the purpose say nothing",
+       "Let>n=2\nWait>n\nWait>0.5\nDateAdd>2026-01-01,Days,%n%,r\nDateDiff>2026-01-01,2026-02-01,m,r\nSend>%n%\n"
+       "Send>plain words\n",
+       {}, "", 0},
+  });
+}
+
 TEST(Check, UsageAndUnreadableFiles) {
   test::TempDir dir;
   test::ProgramOutcome none = Check(dir, "none.scp");
