@@ -40,6 +40,7 @@ struct NetApi {
   net::MailOutcome (*mailPerform)(net::MailSession* session, const net::MailTransfer& transfer);
   const net::MailReply& (*mailLastReply)(const net::MailSession* session);
   bool (*mailHadReply)(const net::MailSession* session);
+  const net::MailReply* (*mailFirstRefusal)(const net::MailSession* session);
   std::string (*replyLines)(const net::MailReply& reply);
 
   net::ParsedMail* (*parseFile)(const std::string& path);

@@ -104,6 +104,10 @@ const MailReply& MailSession::LastReply() const {
 
 bool MailSession::HadReply() const { return m_state->real && Api()->mailHadReply(m_state->real); }
 
+const MailReply* MailSession::FirstRefusal() const {
+  return m_state->real ? Api()->mailFirstRefusal(m_state->real) : nullptr;
+}
+
 std::string ReplyLines(const MailReply& reply) {
   const modules::NetApi* api = Api();
   return api ? api->replyLines(reply) : std::string();

@@ -38,6 +38,7 @@ const NetApi kNet{
     [](MailSession* s, const MailTransfer& transfer) { return s->Perform(transfer); },
     [](const MailSession* s) -> const MailReply& { return s->LastReply(); },
     [](const MailSession* s) { return s->HadReply(); },
+    [](const MailSession* s) { return s->FirstRefusal(); },
     &ReplyLines,
     [](const std::string& path) { return ParsedMail::FromFile(path).release(); },
     [](std::string_view bytes) { return ParsedMail::FromBytes(bytes).release(); },

@@ -4,6 +4,7 @@
 # MODE: silent        accepts connections and never says a word
 #       smtp-close    an SMTP server that drops the connection in the middle of the message data
 #       smtp-greet-refuse  an SMTP server whose greeting refuses the session (554)
+#       smtp-refuse-rcpt  an SMTP server that refuses every recipient (550 5.1.1)
 #       pop3-close    a POP3 server with two messages that drops the connection in the middle of
 #                     the second
 #       pop3-endless  a POP3 server listing one message of 100 bytes whose RETR never ends
@@ -31,7 +32,7 @@ class Handler(socketserver.StreamRequestHandler):
         elif mode == "smtp-greet-refuse":
             self.say("554 mail.test No SMTP service here")
             self.rfile.readline()
-        elif mode == "smtp-close":
+        elif mode in ("smtp-close", "smtp-refuse-rcpt"):
             self.smtp_close()
         elif mode in ("pop3-close", "pop3-endless", "pop3-endless-list"):
             self.pop3_close()
@@ -54,6 +55,8 @@ class Handler(socketserver.StreamRequestHandler):
             verb = line.split(b" ")[0].strip().upper()
             if verb == b"EHLO":
                 self.say("250-mail.test\r\n250 8BITMIME")
+            elif verb == b"RCPT" and mode == "smtp-refuse-rcpt":
+                self.say("550 5.1.1 No such user here")
             elif verb == b"DATA":
                 self.say("354 go ahead")
                 self.rfile.read(300)

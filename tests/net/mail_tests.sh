@@ -339,6 +339,7 @@ start_fault_server smtp-close || exit 1; SMTP_CLOSE=$FAULT_PORT
 start_fault_server smtp-greet-refuse || exit 1; SMTP_REFUSE=$FAULT_PORT
 start_fault_server pop3-close || exit 1; POP3_CLOSE=$FAULT_PORT
 start_fault_server pop3-endless || exit 1; POP3_ENDLESS=$FAULT_PORT
+start_fault_server smtp-refuse-rcpt || exit 1; SMTP_NO_USER=$FAULT_PORT
 start_fault_server pop3-endless-list || exit 1; POP3_ENDLESS_LIST=$FAULT_PORT
 mkdir -p "$work/f1" "$work/f2" "$work/f3"
 run_script faults "Let>SENDMAIL_STATUS=0
@@ -360,6 +361,9 @@ SMTPSendMail>x@example.test,127.0.0.1,a@example.test,,s,b,$work/att/report.pdf
 SOWriteLn>smtp dropped: %SMTP_RESULT%
 SMTPSendMail>,127.0.0.1,a@example.test,,s,b,
 SOWriteLn>smtp no recipient: %SMTP_RESULT%
+Let>SMTP_PORT=$SMTP_NO_USER
+SMTPSendMail>nobody@example.test,127.0.0.1,a@example.test,,s,b,
+SOWriteLn>smtp refused recipient: %SMTP_RESULT%
 Let>POP3_TIMEOUT=2
 RetrievePOP3>no-such-host.invalid,$POP_USER,$POP_PW,$work/f1
 SOWriteLn>pop3 no name: %POP3_RESULT% [%POP3_MSGFILES%]
@@ -386,6 +390,7 @@ SMTP: a name that does not resolve|smtp no name: Unable to connect to server
 SMTP: nothing listening|smtp closed port: Unable to connect to server
 SMTP: a server silent past SMTP_TIMEOUT|smtp silent: Unable to connect to server
 SMTP: a refused greeting gives the refusal|smtp refused greeting: 554 mail.test No SMTP service here
+SMTP: a refused recipient gives the server's text|smtp refused recipient: 550 5.1.1 No such user here
 POP3: a name that does not resolve|pop3 no name: Unable to connect to server []
 POP3: a server silent past POP3_TIMEOUT|pop3 silent: Unable to connect to server []
 POP3: a refused login gives the server's text|pop3 refused login: [] [AUTH] Authentication failed.

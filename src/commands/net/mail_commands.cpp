@@ -234,10 +234,10 @@ void vrSendMail(Engine& e, const std::string& params) {
   } else if (outcome.connectFailed) {
     e.PutVariable("SMTP_RESULT", kUnableToConnect);
     ReportFailure(e, "SMTPSendMail", server_, outcome.error);
-  } else if (session.HadReply() && reply.code >= 400) {
-    e.PutVariable("SMTP_RESULT", std::to_string(reply.code) + " " + net::ReplyLines(reply));
-    ReportFailure(e, "SMTPSendMail", server_, "refused: " + std::to_string(reply.code) + " " +
-                                                  (reply.lines.empty() ? std::string() : reply.lines.front()));
+  } else if (const net::MailReply* refusal = session.FirstRefusal()) {
+    e.PutVariable("SMTP_RESULT", std::to_string(refusal->code) + " " + net::ReplyLines(*refusal));
+    ReportFailure(e, "SMTPSendMail", server_, "refused: " + std::to_string(refusal->code) + " " +
+                                                  (refusal->lines.empty() ? std::string() : refusal->lines.front()));
   } else {
     // The message may or may not have arrived; the result must not read as a success.
     e.PutVariable("SMTP_RESULT", "Error: " + outcome.error);

@@ -75,6 +75,8 @@ struct MailSession::State {
   std::unique_ptr<CURLM, MultiDeleter> multi;
   std::unique_ptr<CURL, EasyDeleter> easy;
   MailReply last;
+  MailReply refusal;  // the first refusal (code 400 and above) of the current transfer
+  bool refused = false;
   MailReply pending;  // SMTP lines of a reply still going on
   bool hadReply = false;
   bool closed = false;  // replies after the last transfer (libcurl's own QUIT) are not recorded
@@ -106,6 +108,10 @@ struct MailSession::State {
     pending.lines.emplace_back(line.size() > 4 ? line.substr(4) : std::string_view());
     if (more) return;
     pending.positive = code < 400;
+    if (!pending.positive && !refused) {
+      refusal = pending;
+      refused = true;
+    }
     last = std::move(pending);
     pending = MailReply{};
     hadReply = true;
@@ -117,6 +123,20 @@ namespace {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   static_cast<MailSession::State*>(user)->OnLine(std::string_view(data, size * count));
   return size * count;
+}
+
+// Every line an SMTP server sends reaches the debug callback (the header callback misses replies
+// to commands libcurl gives up after, such as a refused RCPT).
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  if (type != CURLINFO_HEADER_IN) return 0;
+  std::string_view text(data, size);
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    static_cast<MailSession::State*>(user)->OnLine(text.substr(0, end == std::string_view::npos ? text.size() : end + 1));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return 0;
 }
 
 size_t OnWrite(char* data, size_t size, size_t count, void* user) {
@@ -189,6 +209,7 @@ MailSession::~MailSession() {
 
 const MailReply& MailSession::LastReply() const { return m_state->last; }
 bool MailSession::HadReply() const { return m_state->hadReply; }
+const MailReply* MailSession::FirstRefusal() const { return m_state->refused ? &m_state->refusal : nullptr; }
 
 MailOutcome MailSession::Perform(const MailTransfer& t) {
   State& s = *m_state;
@@ -200,14 +221,21 @@ MailOutcome MailSession::Perform(const MailTransfer& t) {
   }
   CURL* h = s.easy.get();
   curl_easy_reset(h);
+  s.refused = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   const std::string url = s.baseUrl + (t.path.empty() ? "/" : t.path);
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps,pop3,pop3s");
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &s);
+  if (s.server.pop3) {
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &s);
+  } else {
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, OnDebug);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &s);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+  }
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnWrite);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &s);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);

@@ -73,6 +73,9 @@ class MailSession {
   // The last complete reply; `code` 0 and not positive before any.
   const MailReply& LastReply() const;
   bool HadReply() const;
+  // The first reply of the last transfer that refused a command (an SMTP code of 400 and above),
+  // which later replies (to RSET, QUIT) do not replace; null when nothing was refused.
+  const MailReply* FirstRefusal() const;
 
   struct State;  // shared with libcurl's callbacks
 
