@@ -110,5 +110,36 @@ grep -qx "no match: -1 -1 -1 -1" "$out"; check "GetTextPos without a match gives
 grep -qx "waited: TRUE" "$out"; check "WaitScreenText ends when the text appears" $? "$(grep waited "$out")"
 grep -qx "time-out: FALSE" "$out"; check "WaitScreenText times out" $? "$(grep time-out "$out")"
 grep -qx "res holds the screen" "$out"; check "WaitScreenText leaves the screen's text in res" $? "$(grep 'res holds' "$out")"
+
+# A dark desktop with one light window: the whole screen and a rectangle larger than the window
+# read its text (the sparse layout alone found nothing there), and a wait for it ends.
+for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+xsetroot -solid "#1e1e2e"
+xterm -geometry 20x2+600+400 -bg white -fg black -fa "DejaVu Sans" -fs 44 -T "Big Text" -hold -e sh -c 'printf "TARNWICK 4096"' &
+pids+=($!)
+for _ in $(seq 1 100); do xdotool search --name '^Big Text$' >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 0.5
+cat > "$work/dark.scp" <<'SCRIPT'
+GetTextInit
+GetScreenRes>sw,sh
+GetTextInRect>0,0,%sw%,%sh%,all
+Position>4096,%all%,1,p
+SOWriteLn>whole screen: %p%
+GetWindowPos>Big Text,x,y
+GetWindowSize>Big Text,w,h
+GetTextInRect>{%x%-100},{%y%-100},{%x%+%w%+100},{%y%+%h%+100},part
+Position>4096,%part%,1,p
+SOWriteLn>larger rectangle: %p%
+Let>WST_TIMEOUT=20
+WaitScreenText>4096
+SOWriteLn>waited dark: %WST_RESULT%
+SCRIPT
+(cd "$work" && timeout 120 "$engine" run --unattended "$work/dark.scp" > "$work/dark.out" 2> "$work/dark.err")
+! grep -qx "whole screen: 0" "$work/dark.out" && grep -q "^whole screen: " "$work/dark.out"
+check "a dark screen with a light window: the whole screen reads its text" $? "$(cat "$work/dark.out" "$work/dark.err")"
+! grep -qx "larger rectangle: 0" "$work/dark.out" && grep -q "^larger rectangle: " "$work/dark.out"
+check "a dark screen: a rectangle larger than the window reads its text" $? "$(cat "$work/dark.out")"
+grep -qx "waited dark: TRUE" "$work/dark.out"; check "a dark screen: WaitScreenText finds the text" $? "$(cat "$work/dark.out")"
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

@@ -15,6 +15,25 @@ namespace {
 constexpr int kScale = 3;
 constexpr int64_t kLargeArea = 1000000;
 constexpr int kScreenPpi = 96;
+// Words Tesseract is less sure of than this (0 to 100) are noise: a title bar's icons and
+// buttons read as "IE &" or "aos".
+constexpr float kMinWordConfidence = 30.0f;
+
+// Whether a picture mixes large dark areas with light ones (a dark desktop with light windows,
+// dark terminals beside light windows): Tesseract's sparse-text layout finds nothing on such a
+// screen that its whole-page layout reads.
+bool MixesDarkAndLight(const std::vector<uint16_t>& grey) {
+  size_t dark = 0, light = 0;
+  for (uint16_t g : grey) {
+    if (g < 80) ++dark;
+    else if (g > 200) ++light;
+  }
+  return dark * 4 > grey.size() && light * 50 > grey.size();
+}
+
+bool Overlaps(const platform::Rect& a, const platform::Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
 
 // Puts words into lines: a word belongs to a line when their vertical middles are within half a
 // line height of each other and it starts less than three line heights after the line's last
@@ -97,6 +116,7 @@ struct TextCapture::Api {
   decltype(&TessPageIteratorBoundingBox) boundingBox = nullptr;
   decltype(&TessPageIteratorIsAtBeginningOf) atBeginningOf = nullptr;
   decltype(&TessResultIteratorGetUTF8Text) text = nullptr;
+  decltype(&TessResultIteratorConfidence) confidence = nullptr;
   decltype(&TessResultIteratorNext) next = nullptr;
   decltype(&TessResultIteratorDelete) deleteIterator = nullptr;
   decltype(&TessDeleteText) deleteText = nullptr;
@@ -142,6 +162,7 @@ std::unique_ptr<TextCapture> TextCapture::Load(std::string& error) {
   resolve(api->boundingBox, "TessPageIteratorBoundingBox");
   resolve(api->atBeginningOf, "TessPageIteratorIsAtBeginningOf");
   resolve(api->text, "TessResultIteratorGetUTF8Text");
+  resolve(api->confidence, "TessResultIteratorConfidence");
   resolve(api->next, "TessResultIteratorNext");
   resolve(api->deleteIterator, "TessResultIteratorDelete");
   resolve(api->deleteText, "TessDeleteText");
@@ -156,10 +177,6 @@ std::unique_ptr<TextCapture> TextCapture::Load(std::string& error) {
     error = "Tesseract has no English data (install tesseract-ocr-eng)";
     return nullptr;
   }
-  // Screens hold scattered labels as much as running text: words are found one by one and put
-  // into lines by their places (GroupLines), which also keeps a line whole across a gap that
-  // Tesseract's page layout would take for two columns.
-  api->setPageSegMode(api->handle, tesseract::PSM_SPARSE_TEXT);
   // Tesseract's own remarks ("Detected 9 diacritics") would land on the script's standard error.
   api->setVariable(api->handle, "debug_file", "/dev/null");
   return std::unique_ptr<TextCapture>(new TextCapture(std::move(api)));
@@ -203,31 +220,45 @@ CapturedText TextCapture::Read(const platform::Image& image, int originX, int or
     }
   }
   Api& a = *m_api;
-  a.setImage(a.handle, big.data(), w, h, 1, w);
-  a.setSourceResolution(a.handle, kScreenPpi * scale);
-  if (a.recognize(a.handle, nullptr) != 0) {
-    a.clear(a.handle);
-    return out;
-  }
   auto toScreen = [&](int l, int t, int r, int b) {
     return platform::Rect{originX + l / scale, originY + t / scale, originX + (r + scale - 1) / scale,
                           originY + (b + scale - 1) / scale};
   };
-  if (TessResultIterator* it = a.getIterator(a.handle)) {
-    TessPageIterator* page = a.pageIterator(it);
-    do {
-      char* word = a.text(it, tesseract::RIL_WORD);
-      if (!word) continue;
-      std::string text(word);
-      a.deleteText(word);
-      if (text.empty()) continue;
-      int l, t, r, b;
-      if (!a.boundingBox(page, tesseract::RIL_WORD, &l, &t, &r, &b)) continue;
-      out.words.push_back({std::move(text), toScreen(l, t, r, b)});
-    } while (a.next(it, tesseract::RIL_WORD));
-    a.deleteIterator(it);
-  }
-  a.clear(a.handle);
+  // One recognition of the enlarged picture with a page layout; words that overlap one found
+  // before are left out.
+  auto recognise = [&](TessPageSegMode mode) {
+    a.setPageSegMode(a.handle, mode);
+    a.setImage(a.handle, big.data(), w, h, 1, w);
+    a.setSourceResolution(a.handle, kScreenPpi * scale);
+    const size_t before = out.words.size();
+    if (a.recognize(a.handle, nullptr) == 0) {
+      if (TessResultIterator* it = a.getIterator(a.handle)) {
+        TessPageIterator* page = a.pageIterator(it);
+        do {
+          char* word = a.text(it, tesseract::RIL_WORD);
+          if (!word) continue;
+          std::string text(word);
+          a.deleteText(word);
+          if (text.empty() || a.confidence(it, tesseract::RIL_WORD) < kMinWordConfidence) continue;
+          int l, t, r, b;
+          if (!a.boundingBox(page, tesseract::RIL_WORD, &l, &t, &r, &b)) continue;
+          const platform::Rect box = toScreen(l, t, r, b);
+          if (std::any_of(out.words.begin(), out.words.begin() + static_cast<std::ptrdiff_t>(before),
+                          [&](const TextItem& seen) { return Overlaps(seen.box, box); }))
+            continue;
+          out.words.push_back({std::move(text), box});
+        } while (a.next(it, tesseract::RIL_WORD));
+        a.deleteIterator(it);
+      }
+    }
+    a.clear(a.handle);
+  };
+  // Screens hold scattered labels as much as running text: words are found one by one and put
+  // into lines by their places (GroupLines), which also keeps a line whole across a gap that
+  // Tesseract's page layout would take for two columns. A screen of dark and light areas is read
+  // with the page layout as well, which finds the text the sparse one misses there.
+  recognise(tesseract::PSM_SPARSE_TEXT);
+  if (MixesDarkAndLight(grey)) recognise(tesseract::PSM_AUTO);
   GroupLines(out);
   return out;
 }
