@@ -10,7 +10,7 @@ packages=(
   dpkg-dev
   clang libclang-rt-14-dev
   libxdamage-dev
-  libpng-dev
+  libpng-dev zlib1g-dev
   libjpeg-dev
   python3-pil
   libtesseract-dev tesseract-ocr-eng

@@ -71,7 +71,9 @@ SOWriteLn>no file: %n%
 XLSheetToArray>$work/broken.xlsx,Kinds,b
 SOWriteLn>broken: %b%
 XLSheetToArray>$work/openpyxl.xlsx,Kinds,a
-SOWriteLn>absolute part names: %a%
+SOWriteLn>openpyxl: %a_count% rows, [%a_1_1%] [%a_1_2%] [%a_2_1%] [%a_2_3%] [%a_3_1%] [%a_4_1%]
+XLSheetToArray>$work/openpyxl.xlsx,Übersicht,u
+SOWriteLn>openpyxl, second sheet: [%u_1_1%] [%u_2_2%]
 XLSheetToArray>$work/big.xlsx,Data,g
 SOWriteLn>big: %g_count% x %g_1_count%, [%g_5000_9%] [%g_5000_10%] [%g_5000_11%] [%g_5001_1%]
 SOWriteLn>done"
@@ -86,12 +88,12 @@ another sheet, found whatever the case; its used range starts at A1|other sheet,
 an unknown sheet|unknown sheet: ##NOSHEET##
 a file that does not exist|no file: ##NOFILE##
 a file that cannot be read leaves the array alone and the run goes on|broken: %b%
-a workbook the reader cannot follow is refused, not read as empty|absolute part names: %a%
+a workbook by openpyxl (absolute part names, inline strings, a formula never calculated)|openpyxl: 5 rows, [name] [2.5] [Ärger €] [] [] [after an empty row]
+openpyxl's second sheet with a name beyond ASCII|openpyxl, second sheet: [] [zweite Seite]
 a large sheet, last cells and the empty margin|big: 5001 x 11, [49998] [text 4999-9] [] []
 the run goes on to its end|done
 CASES
 expect_err files "a file that cannot be read is a script error naming it" "XLSheetToArray: cannot read $work/broken.xlsx"
-expect_err files "the refusal says why" "XLSheetToArray: cannot read $work/openpyxl.xlsx: the workbook names its sheets by absolute part names"
 
 # One Calc for every workbook command.
 run_script calc "XLCreate>,0,wb

@@ -110,4 +110,8 @@ WriteWorkbook(folder + "/big.xlsx", [
 book = openpyxl.Workbook()
 book.active.title = "Kinds"
 book.active.append(["name", 2.5])
+book.active.append(["Ärger €", 7, "=B2*2"])  # openpyxl stores no result for the formula
+book.active.append([])
+book.active.append(["after an empty row"])
+book.create_sheet("Übersicht")["B2"] = "zweite Seite"
 book.save(folder + "/openpyxl.xlsx")

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <orcus/exception.hpp>
 #include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
@@ -18,6 +20,7 @@
 #include <orcus/zip_archive_stream.hpp>
 #include <string_view>
 
+#include "commands/spreadsheet/xlsx_for_orcus.h"
 #include "interp/number_format.h"
 #include "interp/text.h"
 
@@ -94,7 +97,12 @@ class Formula : public iface::import_formula {
   void set_formula(orcus::spreadsheet::formula_grammar_t, std::string_view) override {}
   void set_shared_formula_index(size_t) override {}
   void set_result_string(std::string_view value) override { Result(std::string(value)); }
-  void set_result_value(double value) override { Result(FormatGeneral(value)); }
+  // A writer that never calculated the workbook (openpyxl) stores an empty result, which
+  // liborcus hands over as not-a-number: the cell has no value.
+  void set_result_value(double value) override {
+    if (std::isnan(value)) m_hasResult = false;
+    else Result(FormatGeneral(value));
+  }
   void set_result_bool(bool value) override { Result(BoolText(value)); }
   void set_result_empty() override { m_hasResult = false; }
   void commit() override;
@@ -352,34 +360,23 @@ void FillGrid(SheetGrid& grid, std::deque<ReadCell>& cells, const std::deque<std
   }
 }
 
-// The xlsx reader of liborcus 0.17 follows only relative part names; a workbook that names its
-// sheets by absolute ones ("/xl/worksheets/sheet1.xml", as some writers do) would read as empty
-// sheets. Such a file is refused with its reason instead.
-bool HasAbsolutePartNames(const std::string& path) {
-  orcus::zip_archive_stream_fd stream(path.c_str());
-  orcus::zip_archive archive(&stream);
-  archive.load();
-  std::vector<unsigned char> rels;
-  if (!archive.read_file_entry("xl/_rels/workbook.xml.rels", rels)) return false;
-  const std::string_view text(reinterpret_cast<const char*>(rels.data()), rels.size());
-  return text.find("Target=\"/") != std::string_view::npos || text.find("Target='/") != std::string_view::npos;
-}
+// A workbook liborcus 0.17 cannot read whole (absolute part names, inline strings; see
+// xlsx_for_orcus.h) is read from a rewritten copy, held in memory, at most this large unpacked.
+constexpr size_t kMaxRewrittenBytes = size_t{512} << 20;
 
 SheetGrid ReadWithOrcus(const std::string& path, const std::string& sheetName, bool openDocument) {
   SheetGrid grid;
   Factory factory(sheetName);
   try {
-    if (!openDocument && HasAbsolutePartNames(path)) {
-      grid.status = SheetReadStatus::Unreadable;
-      grid.error = "the workbook names its sheets by absolute part names, which this reader cannot follow";
-      return grid;
-    }
     if (openDocument) {
       orcus::orcus_ods reader(&factory);
       reader.read_file(path);
     } else {
       orcus::orcus_xlsx reader(&factory);
-      reader.read_file(path);
+      if (std::optional<std::string> relative = XlsxForOrcus(path, kMaxRewrittenBytes))
+        reader.read_stream(*relative);
+      else
+        reader.read_file(path);
     }
   } catch (const std::exception& ex) {
     grid.status = SheetReadStatus::Unreadable;
