@@ -72,6 +72,7 @@ XLSheetToArray>$work/broken.xlsx,Kinds,b
 SOWriteLn>broken: %b%
 XLSheetToArray>$work/openpyxl.xlsx,Kinds,a
 SOWriteLn>openpyxl: %a_count% rows, [%a_1_1%] [%a_1_2%] [%a_2_1%] [%a_2_3%] [%a_3_1%] [%a_4_1%]
+SOWriteLn>openpyxl dates: [%a_5_1%] [%a_5_2%] [%a_5_3%]
 XLSheetToArray>$work/openpyxl.xlsx,Übersicht,u
 SOWriteLn>openpyxl, second sheet: [%u_1_1%] [%u_2_2%]
 XLSheetToArray>$work/big.xlsx,Data,g
@@ -88,7 +89,8 @@ another sheet, found whatever the case; its used range starts at A1|other sheet,
 an unknown sheet|unknown sheet: ##NOSHEET##
 a file that does not exist|no file: ##NOFILE##
 a file that cannot be read leaves the array alone and the run goes on|broken: %b%
-a workbook by openpyxl (absolute part names, inline strings, a formula never calculated)|openpyxl: 5 rows, [name] [2.5] [Ärger €] [] [] [after an empty row]
+a workbook by openpyxl (absolute part names, inline strings, a formula never calculated)|openpyxl: 6 rows, [name] [2.5] [Ärger €] [] [] [after an empty row]
+dates and times of .xlsx cells as the date commands write them; a plain number stays one|openpyxl dates: [2026-12-18] [2027-01-02 08:30:00] [44927.5]
 openpyxl's second sheet with a name beyond ASCII|openpyxl, second sheet: [] [zweite Seite]
 a large sheet, last cells and the empty margin|big: 5001 x 11, [49998] [text 4999-9] [] []
 the run goes on to its end|done

@@ -4,6 +4,7 @@
 # kinds.xlsx and big.xlsx are written part by part, the way spreadsheet programs write them
 # (shared strings, relative part names); openpyxl.xlsx is written by openpyxl, which names its
 # parts by absolute names and keeps texts inline.
+import datetime
 import sys
 import zipfile
 from xml.sax.saxutils import escape
@@ -114,4 +115,5 @@ book.active.append(["Ärger €", 7, "=B2*2"])  # openpyxl stores no result for 
 book.active.append([])
 book.active.append(["after an empty row"])
 book.create_sheet("Übersicht")["B2"] = "zweite Seite"
+book.active.append([datetime.date(2026, 12, 18), datetime.datetime(2027, 1, 2, 8, 30), 44927.5])
 book.save(folder + "/openpyxl.xlsx")

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -40,6 +42,9 @@ struct ReadCell {
   bool shared = false;
   size_t sharedIndex = 0;
   std::string text;
+  double number = std::nan("");  // the value of a number cell, for a date format to show
+  size_t format = 0;             // the cell's format (xf) index, when it has one
+  bool formatted = false;
 };
 
 std::string BoolText(bool b) { return b ? "True" : "False"; }
@@ -55,6 +60,62 @@ std::string DateTimeText(int year, int month, int day, int hour, int minute, dou
 }
 
 bool SameSheetName(std::string_view a, std::string_view b) { return LowerAscii(a) == LowerAscii(b); }
+
+// Whether a number format shows a date or a time: the built-in ones that do, or a code with a
+// day, month, year, hour or second letter outside quotes, brackets and escapes.
+bool IsDateFormat(size_t id, const std::string& code) {
+  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58)) return true;
+  if (code.empty() || EqualsNoCase(code, "General")) return false;
+  bool quoted = false, bracket = false;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (quoted) {
+      quoted = c != '"';
+    } else if (bracket) {
+      bracket = c != ']';
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '[') {
+      bracket = true;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;  // the next character is shown as it is
+    } else if (std::strchr("dDmMyYhHsS", c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A serial day number (days and fractions after `origin`, as workbooks count) as the date
+// commands write dates: "YYYY-MM-DD", with " HH:MM:SS" when it holds a time.
+std::string SerialDateText(double serial, int originYear, int originMonth, int originDay) {
+  // Days from 1970-01-01 of a civil date, and back (the proleptic Gregorian calendar).
+  auto daysFromCivil = [](int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+  };
+  int64_t seconds = static_cast<int64_t>(std::llround(serial * 86400.0));
+  int64_t days = seconds / 86400;
+  seconds -= days * 86400;
+  if (seconds < 0) {
+    seconds += 86400;
+    --days;
+  }
+  int64_t z = daysFromCivil(originYear, originMonth, originDay) + days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
+  return DateTimeText(year, month, day, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                      static_cast<double>(seconds % 60));
+}
 
 class SharedStrings : public iface::import_shared_strings {
  public:
@@ -135,13 +196,19 @@ class Sheet : public iface::import_sheet {
   void set_string(row_t row, col_t col, orcus::spreadsheet::string_id_t sindex) override {
     if (m_wanted) cells.push_back(ReadCell{row, col, true, sindex, {}});
   }
-  void set_value(row_t row, col_t col, double value) override { Put(row, col, FormatGeneral(value)); }
+  void set_value(row_t row, col_t col, double value) override {
+    Put(row, col, FormatGeneral(value));
+    if (m_wanted) cells.back().number = value;
+  }
   void set_bool(row_t row, col_t col, bool value) override { Put(row, col, BoolText(value)); }
   void set_date_time(row_t row, col_t col, int year, int month, int day, int hour, int minute,
                      double second) override {
     Put(row, col, DateTimeText(year, month, day, hour, minute, second));
   }
-  void set_format(row_t, col_t, size_t) override {}
+  void set_format(row_t row, col_t col, size_t xf) override {
+    if (m_wanted) formats[{row, col}] = xf;
+  }
+  std::map<std::pair<int64_t, int64_t>, size_t> formats;  // the cells' format (xf) indexes
   void set_format(row_t, col_t, row_t, col_t, size_t) override {}
   void fill_down_cells(row_t srcRow, col_t srcCol, row_t rangeSize) override {
     if (!m_wanted) return;
@@ -246,9 +313,13 @@ class Styles : public iface::import_styles {
   void set_cell_formula_hidden(bool) override {}
   size_t commit_cell_protection() override { return 0; }
   void set_number_format_count(size_t) override {}
-  void set_number_format_identifier(size_t) override {}
-  void set_number_format_code(std::string_view) override {}
-  size_t commit_number_format() override { return 0; }
+  void set_number_format_identifier(size_t id) override { m_formatId = id; }
+  void set_number_format_code(std::string_view code) override { m_formatCode = std::string(code); }
+  size_t commit_number_format() override {
+    codes[m_formatId] = std::move(m_formatCode);
+    m_formatCode.clear();
+    return m_formatId;
+  }
   void set_cell_xf_count(size_t) override {}
   void set_cell_style_xf_count(size_t) override {}
   void set_dxf_count(size_t) override {}
@@ -256,13 +327,20 @@ class Styles : public iface::import_styles {
   void set_xf_fill(size_t) override {}
   void set_xf_border(size_t) override {}
   void set_xf_protection(size_t) override {}
-  void set_xf_number_format(size_t) override {}
+  void set_xf_number_format(size_t id) override { m_xfFormat = id; }
   void set_xf_style_xf(size_t) override {}
   void set_xf_apply_alignment(bool) override {}
   void set_xf_horizontal_alignment(hor_alignment_t) override {}
   void set_xf_vertical_alignment(ver_alignment_t) override {}
-  size_t commit_cell_xf() override { return 0; }
-  size_t commit_cell_style_xf() override { return 0; }
+  size_t commit_cell_xf() override {
+    xfFormats.push_back(m_xfFormat);
+    m_xfFormat = 0;
+    return xfFormats.size() - 1;
+  }
+  size_t commit_cell_style_xf() override {
+    m_xfFormat = 0;
+    return 0;
+  }
   size_t commit_dxf() override { return 0; }
   void set_cell_style_count(size_t) override {}
   void set_cell_style_name(std::string_view) override {}
@@ -270,12 +348,32 @@ class Styles : public iface::import_styles {
   void set_cell_style_builtin(size_t) override {}
   void set_cell_style_parent_name(std::string_view) override {}
   size_t commit_cell_style() override { return 0; }
+
+  // Whether cells of format (xf) `xf` show dates or times.
+  bool ShowsDate(size_t xf) const {
+    if (xf >= xfFormats.size()) return false;
+    auto code = codes.find(xfFormats[xf]);
+    return IsDateFormat(xfFormats[xf], code == codes.end() ? std::string() : code->second);
+  }
+
+  std::map<size_t, std::string> codes;  // the workbook's own number formats by identifier
+  std::vector<size_t> xfFormats;        // the number format of each cell format
+
+ private:
+  size_t m_formatId = 0;
+  std::string m_formatCode;
+  size_t m_xfFormat = 0;
 };
 
 // Readers hand over the workbook's settings whether or not anyone needs them.
 class GlobalSettings : public iface::import_global_settings {
  public:
-  void set_origin_date(int, int, int) override {}
+  void set_origin_date(int year, int month, int day) override {
+    originYear = year;
+    originMonth = month;
+    originDay = day;
+  }
+  int originYear = 1899, originMonth = 12, originDay = 30;
   void set_default_formula_grammar(orcus::spreadsheet::formula_grammar_t g) override { m_grammar = g; }
   orcus::spreadsheet::formula_grammar_t get_default_formula_grammar() const override { return m_grammar; }
   void set_character_set(orcus::character_set_t) override {}
@@ -318,6 +416,17 @@ class Factory : public iface::import_factory {
     for (auto& s : sheets)
       if (SameSheetName(s->name, m_wanted)) return s.get();
     return nullptr;
+  }
+
+  // Number cells whose format shows a date or a time read as the date commands write dates.
+  void ShowDates(Sheet& sheet) const {
+    if (sheet.formats.empty()) return;
+    for (ReadCell& c : sheet.cells) {
+      if (std::isnan(c.number)) continue;
+      auto f = sheet.formats.find({c.row, c.column});
+      if (f != sheet.formats.end() && m_styles.ShowsDate(f->second))
+        c.text = SerialDateText(c.number, m_settings.originYear, m_settings.originMonth, m_settings.originDay);
+    }
   }
 
  private:
@@ -388,6 +497,7 @@ SheetGrid ReadWithOrcus(const std::string& path, const std::string& sheetName, b
     grid.status = SheetReadStatus::NoSheet;
     return grid;
   }
+  if (!openDocument) factory.ShowDates(*sheet);
   FillGrid(grid, sheet->cells, &factory.strings.list);
   return grid;
 }
