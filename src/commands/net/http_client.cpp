@@ -24,6 +24,17 @@ struct Transfer {
   Clock::time_point lastActivity = Clock::now();
   curl_off_t lastUp = 0;
   bool bodyStarted = false;
+  // libcurl hands the body over 16 KiB at a time; a file gets it in larger writes.
+  std::string pending;
+  static constexpr size_t kWriteSize = size_t{1} << 20;
+
+  bool FlushPending() {
+    if (pending.empty() || !sink->file) return true;
+    const bool ok = sink->file->Append(pending).ok();
+    pending.clear();
+    if (!ok) sink->writeFailed = true;
+    return ok;
+  }
 };
 
 // libcurl reports headers it refuses to buffer (more than 100 KiB) as running out of memory.
@@ -60,10 +71,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   t.bodyStarted = true;
   if (!IsSuccessStatus(t.outcome->status) || t.sink->discard) return n;
   if (t.sink->file) {
-    if (!t.sink->file->Append(std::string_view(data, n)).ok()) {
-      t.sink->writeFailed = true;
-      return 0;  // ends the transfer
-    }
+    t.pending.append(data, n);
+    if (t.pending.size() >= Transfer::kWriteSize && !t.FlushPending()) return 0;  // ends the transfer
     return n;
   }
   if (t.sink->memory.size() + n > kMaxBodyInMemory) {
@@ -228,6 +237,7 @@ HttpOutcome PerformHttpRequest(const HttpRequest& r, HttpBodySink& sink,
     curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
   }
   curl_multi_remove_handle(multi.get(), h);
+  if (!transfer.FlushPending() && finished && result == CURLE_OK) result = CURLE_WRITE_ERROR;
 
   if (outcome.stopped) {
     outcome.error = "the request was stopped";
