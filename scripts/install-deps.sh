@@ -22,7 +22,7 @@ packages=(
   libgmime-3.0-dev python3-aiosmtpd dovecot-core dovecot-pop3d
   unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql sqlite3
   pure-ftpd python3-pyftpdlib python3-openssl libtelnet-dev
-  libreoffice-calc-nogui python3-uno libfreexl-dev liborcus-dev python3-openpyxl
+  libreoffice-calc-nogui python3-uno libfreexl-dev liborcus-dev python3-openpyxl python3-xlsxwriter
   libsndfile1-dev libpulse-dev libasound2-dev pulseaudio pulseaudio-utils
   qt6-base-dev
   libatspi2.0-dev at-spi2-core dbus-x11 python3-pyatspi zenity gtk-3-examples

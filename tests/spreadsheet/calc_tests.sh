@@ -98,19 +98,23 @@ CASES
 expect_err files "a file that cannot be read is a script error naming it" "XLSheetToArray: cannot read $work/broken.xlsx"
 
 # The same workbook as LibreOffice writes it (converted by LibreOffice itself, to .ods and from
-# that to .xlsx) reads cell for cell as openpyxl's does, the formula now with its result.
+# that to .xlsx) and as xlsxwriter writes it reads cell for cell as openpyxl's does, the formula
+# now with its result.
 mkdir -p "$work/lo/x"
 lo_profile="-env:UserInstallation=file://$work/lo-profile"
 (cd "$work" && timeout 180 soffice --headless "$lo_profile" --convert-to ods --outdir lo openpyxl.xlsx >/dev/null 2>&1 &&
   timeout 180 soffice --headless "$lo_profile" --convert-to xlsx --outdir lo/x lo/openpyxl.ods >/dev/null 2>&1)
-for f in lo/openpyxl.ods lo/x/openpyxl.xlsx; do
+for f in lo/openpyxl.ods lo/x/openpyxl.xlsx xlsxwriter.xlsx; do
   printf '%s\n' "XLSheetToArray>$work/$f,Kinds,a" "XLSheetToArray>$work/$f,Übersicht,u" \
-    "SOWriteLn>%a_count% rows, [%a_1_1%] [%a_1_2%] [%a_2_1%] [%a_2_3%] [%a_4_1%] [%a_5_1%] [%a_5_2%] [%a_5_3%] [%u_2_2%]" \
+    "SOWriteLn>[%a_1_1%] [%a_1_2%] [%a_2_1%] [%a_2_3%] [%a_4_1%] [%a_5_1%] [%a_5_2%] [%a_5_3%] [%u_2_2%]" \
     > "$work/lo.scp"
   got=$(cd "$work" && timeout 60 "$engine" run "$work/lo.scp" 2>&1)
-  [ "$got" = "6 rows, [name] [2.5] [Ärger €] [14] [after an empty row] [2026-12-18] [2027-01-02 08:30:00] [44927.5] [zweite Seite]" ]
-  check "LibreOffice's $f reads as openpyxl's" $? "$got"
+  [ "$got" = "[name] [2.5] [Ärger €] [14] [after an empty row] [2026-12-18] [2027-01-02 08:30:00] [44927.5] [zweite Seite]" ]
+  check "$f reads as openpyxl's" $? "$got"
 done
+printf '%s\n' "XLSheetToArray>$work/xlsxwriter.xlsx,Kinds,m" "SOWriteLn>[%m_7_1%] [%m_7_2%] %m_count%" > "$work/merged.scp"
+got=$(cd "$work" && timeout 60 "$engine" run "$work/merged.scp" 2>&1)
+[ "$got" = "[merged] [] 8" ]; check "a merged range: its text in the first cell, the others empty" $? "$got"
 
 # One Calc for every workbook command.
 run_script calc "XLCreate>,0,wb

@@ -117,3 +117,22 @@ book.active.append(["after an empty row"])
 book.create_sheet("Übersicht")["B2"] = "zweite Seite"
 book.active.append([datetime.date(2026, 12, 18), datetime.datetime(2027, 1, 2, 8, 30), 44927.5])
 book.save(folder + "/openpyxl.xlsx")
+
+# The same cells as xlsxwriter writes them (shared strings, the formula with a stored result),
+# and a merged range.
+import xlsxwriter  # noqa: E402  (only this workbook needs it)
+
+xbook = xlsxwriter.Workbook(folder + "/xlsxwriter.xlsx")
+kinds = xbook.add_worksheet("Kinds")
+date = xbook.add_format({"num_format": "yyyy-mm-dd"})
+stamp = xbook.add_format({"num_format": "yyyy-mm-dd hh:mm"})
+kinds.write_row(0, 0, ["name", 2.5])
+kinds.write_row(1, 0, ["Ärger €", 7])
+kinds.write_formula(1, 2, "=B2*2", None, 14)
+kinds.write(3, 0, "after an empty row")
+kinds.write_datetime(4, 0, datetime.datetime(2026, 12, 18), date)
+kinds.write_datetime(4, 1, datetime.datetime(2027, 1, 2, 8, 30), stamp)
+kinds.write_number(4, 2, 44927.5)
+kinds.merge_range(6, 0, 6, 1, "merged", xbook.add_format({"bold": True}))
+xbook.add_worksheet("Übersicht").write(1, 1, "zweite Seite")
+xbook.close()
