@@ -73,7 +73,7 @@ SOWriteLn>broken: %b%
 XLSheetToArray>$work/openpyxl.xlsx,Kinds,a
 SOWriteLn>openpyxl: %a_count% rows, [%a_1_1%] [%a_1_2%] [%a_2_1%] [%a_2_3%] [%a_3_1%] [%a_4_1%]
 SOWriteLn>openpyxl dates: [%a_5_1%] [%a_5_2%] [%a_5_3%]
-XLSheetToArray>$work/openpyxl.xlsx,Übersicht,u
+XLSheetToArray>$work/openpyxl.xlsx,übersicht,u
 SOWriteLn>openpyxl, second sheet: [%u_1_1%] [%u_2_2%]
 XLSheetToArray>$work/big.xlsx,Data,g
 SOWriteLn>big: %g_count% x %g_1_count%, [%g_5000_9%] [%g_5000_10%] [%g_5000_11%] [%g_5001_1%]
@@ -91,7 +91,7 @@ a file that does not exist|no file: ##NOFILE##
 a file that cannot be read leaves the array alone and the run goes on|broken: %b%
 a workbook by openpyxl (absolute part names, inline strings, a formula never calculated)|openpyxl: 6 rows, [name] [2.5] [Ärger €] [] [] [after an empty row]
 dates and times of .xlsx cells as the date commands write them; a plain number stays one|openpyxl dates: [2026-12-18] [2027-01-02 08:30:00] [44927.5]
-openpyxl's second sheet with a name beyond ASCII|openpyxl, second sheet: [] [zweite Seite]
+openpyxl's second sheet, its name beyond ASCII in another case|openpyxl, second sheet: [] [zweite Seite]
 a large sheet, last cells and the empty margin|big: 5001 x 11, [49998] [text 4999-9] [] []
 the run goes on to its end|done
 CASES

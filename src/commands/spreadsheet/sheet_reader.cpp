@@ -3,6 +3,8 @@
 #include "commands/spreadsheet/sheet_reader.h"
 
 #include <freexl.h>
+#include <locale.h>
+#include <wctype.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -59,7 +61,25 @@ std::string DateTimeText(int year, int month, int day, int hour, int minute, dou
   return buf;
 }
 
-bool SameSheetName(std::string_view a, std::string_view b) { return LowerAscii(a) == LowerAscii(b); }
+// A sheet name with its letters in lower case, beyond ASCII too ("Übersicht" as "übersicht").
+std::string FoldedSheetName(std::string_view name) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (!utf8) return LowerAscii(name);
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    uint32_t cp = 0;
+    const size_t length = DecodeUtf8(name, i, cp);
+    if (length == 0) {  // not UTF-8: the byte as it is
+      out += name[i++];
+      continue;
+    }
+    i += length;
+    AppendUtf8(out, static_cast<uint32_t>(towlower_l(static_cast<wint_t>(cp), utf8)));
+  }
+  return out;
+}
+
+bool SameSheetName(std::string_view a, std::string_view b) { return FoldedSheetName(a) == FoldedSheetName(b); }
 
 // Whether a number format shows a date or a time: the built-in ones that do, or a code with a
 // day, month, year, hour or second letter outside quotes, brackets and escapes.
