@@ -7,6 +7,7 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <thread>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +268,7 @@ class X11Windows final : public Windows {
           StateFlags s = ReadState(w);
           return !s.maxVert && !s.maxHorz && !s.hidden;
         });
+        if (done) AwaitSteadyFrame(w);
         break;
       case WindowState::Maximize:
         if (IsMinimized(w)) XMapWindow(m_d, w);
@@ -276,6 +278,7 @@ class X11Windows final : public Windows {
           StateFlags s = ReadState(w);
           return s.maxVert && s.maxHorz && !s.hidden;
         });
+        if (done) AwaitSteadyFrame(w);
         break;
       case WindowState::Minimize:
         XIconifyWindow(m_d, w, m_c.screen());
@@ -830,6 +833,24 @@ class X11Windows final : public Windows {
       // Not every change comes with an event to this client: look again at least every 20 ms.
       m_c.WaitForEvents(static_cast<int>(std::min<long long>(left.count(), 20)));
       m_c.Pump();
+    }
+  }
+
+  // The window manager announces a new state before it has placed the frame and set its
+  // decorations' extents (openbox restored a window read at 301,201 for 300,200 under load):
+  // after a change of state, the frame is read until two reads 20 ms apart agree (at most the
+  // settling time).
+  void AwaitSteadyFrame(Window w) {
+    Rect last;
+    if (!ReadFrame(w, last)) return;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      m_c.Pump();
+      Rect now;
+      if (!ReadFrame(w, now)) return;
+      if (now.left == last.left && now.top == last.top && now.right == last.right && now.bottom == last.bottom) return;
+      last = now;
     }
   }
 
