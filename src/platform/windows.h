@@ -19,6 +19,7 @@ struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
   int width() const { return right - left; }
   int height() const { return bottom - top; }
+  bool operator==(const Rect&) const = default;
 };
 
 // The part two rectangles share; empty (zero width or height) when they do not meet.

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "commands/spreadsheet/xlsx_for_orcus.h"
+#include "interp/locale_dates.h"
 #include "interp/number_format.h"
 #include "interp/text.h"
 
@@ -45,8 +46,6 @@ struct ReadCell {
   size_t sharedIndex = 0;
   std::string text;
   double number = std::nan("");  // the value of a number cell, for a date format to show
-  size_t format = 0;             // the cell's format (xf) index, when it has one
-  bool formatted = false;
 };
 
 std::string BoolText(bool b) { return b ? "True" : "False"; }
@@ -107,34 +106,21 @@ bool IsDateFormat(size_t id, const std::string& code) {
 }
 
 // A serial day number (days and fractions after `origin`, as workbooks count) as the date
-// commands write dates: "YYYY-MM-DD", with " HH:MM:SS" when it holds a time.
+// commands write dates: "YYYY-MM-DD", with " HH:MM:SS" when it holds a time; the number as it
+// is when the date falls outside the years 1 to 9999.
 std::string SerialDateText(double serial, int originYear, int originMonth, int originDay) {
-  // Days from 1970-01-01 of a civil date, and back (the proleptic Gregorian calendar).
-  auto daysFromCivil = [](int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-  };
-  int64_t seconds = static_cast<int64_t>(std::llround(serial * 86400.0));
+  if (!std::isfinite(serial) || std::fabs(serial) > 1e7) return FormatGeneral(serial);
+  int64_t seconds = std::llround(serial * 86400.0);
   int64_t days = seconds / 86400;
   seconds -= days * 86400;
   if (seconds < 0) {
     seconds += 86400;
     --days;
   }
-  int64_t z = daysFromCivil(originYear, originMonth, originDay) + days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
-  return DateTimeText(year, month, day, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                      static_cast<double>(seconds % 60));
+  std::tm date{};
+  if (!TmFromDayNumber(DayNumberOfDate(originYear, originMonth, originDay) + days, date)) return FormatGeneral(serial);
+  return DateTimeText(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday, static_cast<int>(seconds / 3600),
+                      static_cast<int>(seconds / 60 % 60), static_cast<double>(seconds % 60));
 }
 
 class SharedStrings : public iface::import_shared_strings {

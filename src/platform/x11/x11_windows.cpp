@@ -849,7 +849,7 @@ class X11Windows final : public Windows {
       m_c.Pump();
       Rect now;
       if (!ReadFrame(w, now)) return;
-      if (now.left == last.left && now.top == last.top && now.right == last.right && now.bottom == last.bottom) return;
+      if (now == last) return;
       last = now;
     }
   }
@@ -861,8 +861,7 @@ class X11Windows final : public Windows {
     bool changed = WaitUntil([&] {
       Rect now;
       if (!ReadFrame(w, now)) return true;
-      return reached(now) || now.left != before.left || now.top != before.top || now.right != before.right ||
-             now.bottom != before.bottom;
+      return reached(now) || now != before;
     });
     if (!changed)
       return Status::Fail(Failure::SystemError, "the window manager did not move or resize window " + std::to_string(w));
